@@ -1,0 +1,29 @@
+#pragma once
+// The process-wide table of index engines by name ("tessel", "quern"),
+// filled by each engine's registration at start-up and only read afterwards.
+
+#include <boost/json/object.hpp>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "index/analysis_queue.h"
+#include "index/index.h"
+#include "util/error.h"
+
+namespace nimbo::registry {
+
+// Builds an engine from the store name, the store configuration and the
+// shared analysis queue (which outlives every engine). The engine is not
+// opened yet.
+using IndexTypeConstructor = std::function<Result<std::unique_ptr<index::Index>>(
+    std::string_view storeName, const boost::json::object& config, index::AnalysisQueue& queue)>;
+
+// Aborts on a second registration of the same name: that is a programming
+// error, not a runtime condition.
+void RegisterIndexType(std::string name, IndexTypeConstructor constructor);
+// nullptr when no engine of that name is registered.
+const IndexTypeConstructor* IndexTypeConstructorByName(std::string_view name);
+
+}  // namespace nimbo::registry
