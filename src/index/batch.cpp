@@ -42,10 +42,10 @@ uint64_t Batch::TotalDocSize() const {
 std::string Batch::String() const {
   std::string out = fmt::format("Batch ({} ops, {} internal ops)\n", indexOps_.size(), internalOps_.size());
   for (const auto& [id, document] : indexOps_) {
-    out += fmt::format(document ? "\tINDEX - '{}'\n" : "\tDELETE - '{}'\n", id);
+    out += fmt::format(fmt::runtime(document ? "\tINDEX - '{}'\n" : "\tDELETE - '{}'\n"), id);
   }
   for (const auto& [key, value] : internalOps_) {
-    out += fmt::format(value ? "\tSET INTERNAL - '{}'\n" : "\tDELETE INTERNAL - '{}'\n", key);
+    out += fmt::format(fmt::runtime(value ? "\tSET INTERNAL - '{}'\n" : "\tDELETE INTERNAL - '{}'\n"), key);
   }
   return out;
 }
