@@ -1,0 +1,113 @@
+#include "weft/builder.h"
+
+#include <fmt/core.h>
+
+#include "weft/errors.h"
+#include "weft/format.h"
+
+namespace nimbo::weft {
+
+namespace {
+constexpr size_t kWriteBufferSize = 4096;
+}
+
+Builder::Builder(Writer* w, const BuilderOpts& opts)
+    : opts_(opts),
+      unfinished_(&builder_node_pool_),
+      registry_(&builder_node_pool_, opts.RegistryTableSize, opts.RegistryMRUSize),
+      encoder_(nullptr) {
+  AttachWriter(w);
+}
+
+void Builder::AttachWriter(Writer* w) {
+  auto* buffered = dynamic_cast<BufferedWriter*>(w);
+  if (buffered != nullptr && buffered->capacity() >= kWriteBufferSize) {
+    own_buffer_.reset();
+    encoder_.Reset(w);
+  } else {
+    own_buffer_ = std::make_unique<BufferedWriter>(w, kWriteBufferSize);
+    encoder_.Reset(own_buffer_.get());
+  }
+}
+
+Result<std::unique_ptr<Builder>> Builder::New(Writer* w, const BuilderOpts& opts) {
+  if (opts.Encoder != static_cast<int>(kVersionV1)) {
+    return Fail(fmt::format("no encoder for version {} registered", opts.Encoder));
+  }
+  std::unique_ptr<Builder> b(new Builder(w, opts));
+  NIMBO_RETURN_IF_ERROR(b->encoder_.StartV1());
+  return b;
+}
+
+Status Builder::Reset(Writer* w) {
+  unfinished_.Reset();
+  registry_.Reset();
+  last_.clear();
+  len_ = 0;
+  last_addr_ = kNoneAddr;
+  closed_ = false;
+  AttachWriter(w);
+  return encoder_.StartV1();
+}
+
+Status Builder::Insert(std::string_view key, uint64_t value) {
+  NIMBO_CHECK_MSG(!closed_, "Insert after Close without Reset");
+  // Equal keys are refused as well: the second value would silently be
+  // lost and the key counted twice.
+  if (len_ > 0 && key <= std::string_view(last_)) return Fail(ErrOutOfOrder());
+  if (key.empty()) {
+    BuilderNode* root = unfinished_.root();
+    root->final = true;
+    root->final_output = value;
+    len_ = 1;
+    return {};
+  }
+  size_t prefix = unfinished_.FindCommonPrefixAndSetOutput(key, &value);
+  ++len_;
+  NIMBO_RETURN_IF_ERROR(CompileFrom(prefix));
+  unfinished_.AddSuffix(key.substr(prefix), value);
+  last_.assign(key);
+  return {};
+}
+
+Status Builder::CompileFrom(size_t level) {
+  uint64_t addr = kNoneAddr;
+  while (unfinished_.size() > level + 1) {
+    BuilderNode* node = addr == kNoneAddr ? unfinished_.PopEmpty() : unfinished_.PopFreeze(addr);
+    auto compiled = Compile(node);
+    if (!compiled) return Fail(compiled.error());
+    addr = *compiled;
+  }
+  if (addr != kNoneAddr) unfinished_.TopLastFreeze(addr);
+  return {};
+}
+
+Result<uint64_t> Builder::Compile(BuilderNode* node) {
+  if (node->final && node->trans.empty() && node->final_output == 0) {
+    builder_node_pool_.Put(node);
+    return kEmptyAddr;
+  }
+  uint64_t* cell_addr = nullptr;
+  uint64_t found = registry_.Entry(node, &cell_addr);
+  if (found != kNoneAddr) {
+    builder_node_pool_.Put(node);
+    return found;
+  }
+  auto addr = encoder_.EncodeState(*node, last_addr_);
+  if (!addr) return addr;
+  *cell_addr = *addr;
+  last_addr_ = *addr;
+  return *addr;
+}
+
+Status Builder::Close() {
+  NIMBO_CHECK_MSG(!closed_, "Close called twice without Reset");
+  closed_ = true;
+  NIMBO_RETURN_IF_ERROR(CompileFrom(0));
+  BuilderNode* root = unfinished_.PopEmpty();
+  auto root_addr = Compile(root);
+  if (!root_addr) return Fail(root_addr.error());
+  return encoder_.FinishV1(len_, *root_addr);
+}
+
+}  // namespace nimbo::weft

@@ -1,0 +1,67 @@
+#pragma once
+// A state of the FST while it is being built, and the free list that
+// recycles them so that a long build allocates only while its deepest key
+// and the registry are first filled.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace nimbo::weft {
+
+struct Transition {
+  uint64_t out = 0;
+  uint64_t addr = 0;
+  uint8_t in = 0;
+
+  bool operator==(const Transition&) const = default;
+};
+
+struct BuilderNode {
+  uint64_t final_output = 0;
+  std::vector<Transition> trans;  // ascending input bytes
+  bool final = false;
+  BuilderNode* next = nullptr;  // free-list link
+
+  void Clear() {
+    final_output = 0;
+    trans.clear();  // keeps the capacity for the next user
+    final = false;
+    next = nullptr;
+  }
+  bool Equals(const BuilderNode& o) const {
+    return final == o.final && final_output == o.final_output && trans == o.trans;
+  }
+  // Adds `prefix` to every output leaving this node, after the caller took
+  // it off the transition into the node.
+  void AddOutputPrefix(uint64_t prefix) {
+    if (final) final_output += prefix;
+    for (Transition& t : trans) t.out += prefix;
+  }
+};
+
+// Owns every node; hands out cleared nodes and takes released ones back.
+class BuilderNodePool {
+ public:
+  BuilderNode* Get() {
+    if (free_ == nullptr) {
+      all_.push_back(std::make_unique<BuilderNode>());
+      return all_.back().get();
+    }
+    BuilderNode* n = free_;
+    free_ = n->next;
+    n->Clear();
+    return n;
+  }
+  void Put(BuilderNode* n) {
+    if (n == nullptr) return;
+    n->next = free_;
+    free_ = n;
+  }
+
+ private:
+  std::vector<std::unique_ptr<BuilderNode>> all_;
+  BuilderNode* free_ = nullptr;
+};
+
+}  // namespace nimbo::weft

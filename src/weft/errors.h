@@ -1,0 +1,26 @@
+#pragma once
+// Errors of the FST builder and readers. The two that callers branch on
+// (keys out of order, end of iteration) carry codes; the rest are plain
+// messages.
+
+#include <cstdint>
+
+#include "util/error.h"
+
+namespace nimbo::weft {
+
+inline constexpr int kCodeOutOfOrder = 9101;
+inline constexpr int kCodeIteratorDone = 9102;
+
+// "values not inserted in lexicographic order"
+Error ErrOutOfOrder();
+// "iterator-done": an iterator ran past its last key, or its range is empty.
+Error ErrIteratorDone();
+inline bool IsIteratorDone(const Error& e) { return e.HasCode(kCodeIteratorDone); }
+inline bool IsOutOfOrder(const Error& e) { return e.HasCode(kCodeOutOfOrder); }
+
+// "invalid address %d/%d": a state address outside the data, or a state
+// whose bytes do not fit below its header.
+Error ErrInvalidAddress(uint64_t addr, uint64_t data_len);
+
+}  // namespace nimbo::weft

@@ -1,0 +1,68 @@
+#pragma once
+// Walks the keys of an FST in ascending order within [start, end), limited
+// to those an automaton matches.
+//
+// Borrows the FST's bytes and the automaton: both must outlive the
+// iterator. Not safe for concurrent use. Moving it never allocates per key:
+// the path stack and key buffer are reused.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "util/error.h"
+#include "weft/automaton.h"
+#include "weft/state.h"
+
+namespace nimbo::weft {
+
+class FST;
+
+class FSTIterator {
+ public:
+  FSTIterator() = default;
+
+  void Close() {}
+  // The key the iterator stands on and its value. The key is the iterator's
+  // own buffer and stays valid only until the iterator moves.
+  std::pair<std::string_view, uint64_t> Current() const;  // empty key, 0 when done
+  // Moves to the next key; ErrIteratorDone after the last one.
+  Status Next();
+  // Moves to the first key not below `key` (clamped into the range).
+  Status Seek(std::string_view key);
+  // Restarts over `fst` with a new range and automaton, standing on the
+  // range's first key. An empty `end` means no upper bound.
+  Status Reset(const FST& fst, std::string_view start, std::string_view end, const Automaton* aut);
+
+ private:
+  // One level of the current path: the state entered, and how it was
+  // entered from the level above.
+  struct Frame {
+    State state;
+    uint64_t aut_state = 0;
+    uint64_t value = 0;  // sum of the outputs on the path down to here
+    int trans_index = -1;
+  };
+
+  // Decodes `addr` into a new top frame; corrupt dead ends are refused so
+  // that every descent reaches a key.
+  Status Push(uint64_t addr, uint8_t byte, int index, uint64_t out, uint64_t aut_state);
+  Status SeekPath(std::string_view target);
+  Status NextFrom(int from);
+  // After the end or an error the iterator stands nowhere.
+  void Clear();
+  bool PastEnd() const { return has_end_ && std::string_view(key_) >= std::string_view(end_); }
+
+  std::span<const uint8_t> states_;
+  uint64_t root_ = 1;
+  const Automaton* aut_ = nullptr;
+  std::string start_;
+  std::string end_;
+  bool has_end_ = false;
+  std::vector<Frame> frames_;  // frames_[0] is the root
+  std::string key_;            // one byte per frame below the root
+};
+
+}  // namespace nimbo::weft

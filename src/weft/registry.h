@@ -1,0 +1,43 @@
+#pragma once
+// Remembers recently compiled states so that equal states are written once.
+// A fixed table of buckets, each a small most-recently-used list: memory
+// stays bounded however many keys are built, at the price of missing some
+// old duplicates (the FST is then slightly larger, never wrong).
+
+#include <cstdint>
+#include <vector>
+
+#include "weft/builder_node.h"
+
+namespace nimbo::weft {
+
+class Registry {
+ public:
+  // Nodes held by the registry come from and go back to `pool`, which must
+  // outlive it.
+  Registry(BuilderNodePool* pool, size_t table_size, size_t mru_size);
+
+  // Looks `node` up. On a hit returns the address of the equal state
+  // compiled earlier (the caller still owns `node`). On a miss the registry
+  // takes `node` over, returns kNoneAddr, and `*cell_addr` is where the
+  // caller records the address it compiles the node to.
+  uint64_t Entry(BuilderNode* node, uint64_t** cell_addr);
+
+  // Releases every remembered node to the pool.
+  void Reset();
+
+ private:
+  struct Cell {
+    uint64_t addr = 0;
+    BuilderNode* node = nullptr;
+  };
+
+  static uint64_t Hash(const BuilderNode& node);
+
+  BuilderNodePool* pool_;
+  size_t table_size_;
+  size_t mru_size_;
+  std::vector<Cell> cells_;
+};
+
+}  // namespace nimbo::weft

@@ -1,0 +1,35 @@
+#include "weft/writer.h"
+
+#include <cstring>
+
+#include <fmt/core.h>
+
+namespace nimbo::weft {
+
+BufferedWriter::BufferedWriter(Writer* under, size_t capacity) : under_(under), buffer_(capacity) {}
+
+Result<size_t> BufferedWriter::Write(std::span<const uint8_t> bytes) {
+  if (used_ + bytes.size() > buffer_.size()) {
+    NIMBO_RETURN_IF_ERROR(Drain());
+    if (bytes.size() >= buffer_.size()) return under_->Write(bytes);
+  }
+  std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+  used_ += bytes.size();
+  return bytes.size();
+}
+
+Status BufferedWriter::Drain() {
+  if (used_ == 0) return {};
+  auto n = under_->Write({buffer_.data(), used_});
+  if (!n) return Fail(n.error());
+  if (*n != used_) return Fail(fmt::format("short write {}/{}", *n, used_));
+  used_ = 0;
+  return {};
+}
+
+Status BufferedWriter::Flush() {
+  NIMBO_RETURN_IF_ERROR(Drain());
+  return under_->Flush();
+}
+
+}  // namespace nimbo::weft
