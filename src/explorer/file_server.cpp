@@ -26,7 +26,6 @@ void writeError(int status, std::string_view message, http::Response& resp) {
   // Validators of the file that was asked for do not describe an error page.
   resp.headers.Remove("Etag");
   resp.headers.Remove("Last-Modified");
-  resp.headers.Remove("Content-Length");
   resp.status = status;
   resp.headers.Set("Content-Type", "text/plain; charset=utf-8");
   resp.headers.Set("X-Content-Type-Options", "nosniff");
@@ -43,7 +42,6 @@ void writeOpenError(const Error& error, http::Response& resp) {
 
 void writeStatusOnly(int status, http::Response& resp) {
   resp.headers.Remove("Content-Type");
-  resp.headers.Remove("Content-Length");
   resp.headers.Remove("Content-Encoding");
   // With an entity tag the client validates by the tag alone.
   if (status == 304 && resp.headers.Has("Etag")) resp.headers.Remove("Last-Modified");
@@ -55,16 +53,6 @@ void setLastModified(const OpenedFile& file, http::Response& resp) {
   if (file.modTime) resp.headers.Set("Last-Modified", FormatHttpDate(*file.modTime));
 }
 
-void setBody(const http::Request& req, std::string body, http::Response& resp) {
-  resp.status = 200;
-  resp.headers.Set("Content-Length", std::to_string(body.size()));
-  if (req.method == "HEAD") {
-    resp.body.clear();
-  } else {
-    resp.body = std::move(body);
-  }
-}
-
 void serveListing(const http::Request& req, OpenedFile dir, http::Response& resp) {
   if (CheckIfModifiedSince(req, dir.modTime) == Precondition::kNotModified) {
     writeStatusOnly(304, resp);
@@ -72,7 +60,8 @@ void serveListing(const http::Request& req, OpenedFile dir, http::Response& resp
   }
   setLastModified(dir, resp);
   resp.headers.Set("Content-Type", "text/html; charset=utf-8");
-  setBody(req, DirListingHtml(std::move(dir.entries)), resp);
+  resp.status = 200;
+  resp.body = DirListingHtml(std::move(dir.entries));
 }
 
 void serveContent(const http::Request& req, OpenedFile file, http::Response& resp) {
@@ -90,7 +79,8 @@ void serveContent(const http::Request& req, OpenedFile file, http::Response& res
   if (!resp.headers.Has("Content-Type")) {
     resp.headers.Set("Content-Type", std::string(ContentTypeFor(file.name, file.content)));
   }
-  setBody(req, std::move(file.content), resp);
+  resp.status = 200;
+  resp.body = std::move(file.content);
 }
 
 }  // namespace

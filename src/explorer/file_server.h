@@ -16,13 +16,14 @@ namespace nimbo::explorer {
 //   without a trailing "/" to "<name>/", a file with one to "../<name>".
 //   Redirects are relative and keep the query.
 // - A directory answers its "index.html" when it has one, else a listing.
-// - Files carry "Content-Type" (by extension, unless the caller set one),
-//   "Content-Length" and, when known, "Last-Modified". Conditional headers
+// - Files carry "Content-Type" (by extension, unless the caller set one)
+//   and, when known, "Last-Modified". Conditional headers
 //   are judged against that time and the "Etag" header the caller may have
 //   put on `resp`: 304 when unchanged, 412 when a precondition fails.
 // - A miss is 404 "404 page not found"; any other failure 500 with the
 //   error's text, both as plain text.
-// - HEAD is answered as GET, without the body.
+// - HEAD gets the answer of GET, body included: the server sends its length
+//   and leaves the body out. Any other method is answered like GET too.
 void ServeFile(const FileSystem& fs, const http::Request& req, std::string_view path, http::Response& resp);
 
 }  // namespace nimbo::explorer
