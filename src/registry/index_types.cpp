@@ -1,5 +1,7 @@
 #include "registry/index_types.h"
 
+#include <fmt/core.h>
+
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -22,7 +24,8 @@ Table& table() {
 void RegisterIndexType(std::string name, IndexTypeConstructor constructor) {
   Table& t = table();
   std::unique_lock lock(t.mutex);
-  NIMBO_CHECK_MSG(!t.constructors.contains(name), "index type registered twice: " + name);
+  NIMBO_CHECK_MSG(!t.constructors.contains(name),
+                  fmt::format("attempted to register duplicate index encoding named '{}'", name));
   t.constructors.emplace(std::move(name), std::move(constructor));
 }
 

@@ -1,0 +1,17 @@
+#pragma once
+// A character filter rewrites the bytes of a text before tokenizing.
+// Implementations are immutable and shared by every task of an index.
+
+#include <string>
+
+namespace nimbo::analysis {
+
+class CharFilter {
+ public:
+  virtual ~CharFilter() = default;
+  // Returns the filtered bytes; `input` is consumed so that a filter that
+  // changes nothing can hand it back without copying.
+  virtual std::string Filter(std::string input) const = 0;
+};
+
+}  // namespace nimbo::analysis

@@ -1,0 +1,20 @@
+#pragma once
+// Turns the tokens of one field into per-term frequencies and, when the
+// field keeps term vectors, locations.
+
+#include <cstdint>
+#include <vector>
+
+#include "analysis/token.h"
+#include "index/field_indexing_options.h"
+#include "index/token_frequencies.h"
+
+namespace nimbo::analysis {
+
+// Only IncludeTermVectors and SkipFreqNorm of `options` matter: without
+// term vectors no locations are kept, with SkipFreqNorm every frequency
+// stays 0.
+index::TokenFrequencies TokenFrequency(const TokenStream& tokens, const std::vector<uint64_t>& arrayPositions,
+                                       index::FieldIndexingOptions options);
+
+}  // namespace nimbo::analysis

@@ -1,0 +1,32 @@
+#pragma once
+// A set of words (stop words, articles, keywords) that token filters
+// consult. Filled while it is built, immutable afterwards.
+//
+// The text form is one or more words per line separated by white space;
+// "#" and "|" start a comment that runs to the end of the line.
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "index/token_frequencies.h"
+#include "util/error.h"
+
+namespace nimbo::analysis {
+
+class TokenMap {
+ public:
+  void AddToken(std::string_view word) { words_.emplace(word); }
+  // Reads the whole file and loads its lines.
+  Status LoadFile(const std::string& path);
+  void LoadBytes(std::string_view bytes);
+  void LoadLine(std::string_view line);
+
+  bool Contains(std::string_view word) const { return words_.find(word) != words_.end(); }
+  size_t size() const { return words_.size(); }
+
+ private:
+  std::unordered_set<std::string, index::StringHash, std::equal_to<>> words_;
+};
+
+}  // namespace nimbo::analysis

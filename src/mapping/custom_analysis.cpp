@@ -1,0 +1,115 @@
+#include "mapping/custom_analysis.h"
+
+#include <set>
+#include <vector>
+
+#include "mapping/json_decode.h"
+#include "registry/cache.h"
+#include "registry/config_value.h"
+#include "util/json_writer.h"
+
+namespace nimbo::mapping {
+namespace {
+
+Status parseConfigs(const boost::json::value& json, std::string_view key, ComponentConfigs& out) {
+  auto object = DecodeObject(json, key, "object");
+  if (!object) return Fail(object.error());
+  if (*object == nullptr) return {};
+  for (const auto& member : **object) {
+    auto config = DecodeObject(member.value(), member.key(), "object");
+    if (!config) return Fail(config.error());
+    boost::json::object& stored = out[std::string(member.key())];
+    stored.clear();
+    // A null configuration stays an empty one, which then fails for lack
+    // of a "type".
+    if (*config != nullptr) stored = registry::NumbersAsDoubles(**config).as_object();
+  }
+  return {};
+}
+
+void writeConfigs(JsonWriter& writer, std::string_view key, const ComponentConfigs& configs) {
+  if (configs.empty()) return;
+  writer.Key(key).BeginObject();
+  for (const auto& [name, config] : configs) writer.Key(name).Value(boost::json::value(config));
+  writer.EndObject();
+}
+
+template <typename DefineFn>
+Status defineEach(const ComponentConfigs& configs, DefineFn define) {
+  for (const auto& [name, config] : configs) {
+    if (auto defined = define(name, config); !defined) return Fail(defined.error());
+  }
+  return {};
+}
+
+Status defineTokenizers(const ComponentConfigs& configs, registry::Cache& cache) {
+  std::set<std::string_view> todo;
+  for (const auto& [name, config] : configs) todo.insert(name);
+  std::vector<Error> errors;
+  bool progressed = true;
+  while (!todo.empty() && progressed) {
+    progressed = false;
+    errors.clear();
+    for (auto it = todo.begin(); it != todo.end();) {
+      auto defined = cache.DefineTokenizer(*it, configs.find(*it)->second);
+      if (defined) {
+        it = todo.erase(it);
+        progressed = true;
+      } else {
+        errors.push_back(defined.error());
+        ++it;
+      }
+    }
+  }
+  if (!errors.empty() && !todo.empty()) return Fail(errors.front());
+  return {};
+}
+
+}  // namespace
+
+Result<customAnalysis> customAnalysis::Parse(const boost::json::value& json) {
+  customAnalysis ca;
+  auto object = DecodeObject(json, "analysis", "object");
+  if (!object) return Fail(object.error());
+  if (*object == nullptr) return ca;
+  for (const auto& member : **object) {
+    const std::string_view key = member.key();
+    ComponentConfigs* target = nullptr;
+    if (key == "char_filters") target = &ca.CharFilters;
+    else if (key == "tokenizers") target = &ca.Tokenizers;
+    else if (key == "token_maps") target = &ca.TokenMaps;
+    else if (key == "token_filters") target = &ca.TokenFilters;
+    else if (key == "analyzers") target = &ca.Analyzers;
+    else if (key == "date_time_parsers") target = &ca.DateTimeParsers;
+    if (target != nullptr) NIMBO_RETURN_IF_ERROR(parseConfigs(member.value(), key, *target));
+  }
+  return ca;
+}
+
+void customAnalysis::WriteJson(JsonWriter& writer) const {
+  writer.BeginObject();
+  writeConfigs(writer, "char_filters", CharFilters);
+  writeConfigs(writer, "tokenizers", Tokenizers);
+  writeConfigs(writer, "token_maps", TokenMaps);
+  writeConfigs(writer, "token_filters", TokenFilters);
+  writeConfigs(writer, "analyzers", Analyzers);
+  writeConfigs(writer, "date_time_parsers", DateTimeParsers);
+  writer.EndObject();
+}
+
+Status customAnalysis::RegisterAll(registry::Cache& cache) const {
+  auto with = [&cache](auto defineMember) {
+    return [&cache, defineMember](std::string_view name, const boost::json::object& config) {
+      return (cache.*defineMember)(name, config);
+    };
+  };
+  NIMBO_RETURN_IF_ERROR(defineEach(CharFilters, with(&registry::Cache::DefineCharFilter)));
+  NIMBO_RETURN_IF_ERROR(defineTokenizers(Tokenizers, cache));
+  NIMBO_RETURN_IF_ERROR(defineEach(TokenMaps, with(&registry::Cache::DefineTokenMap)));
+  NIMBO_RETURN_IF_ERROR(defineEach(TokenFilters, with(&registry::Cache::DefineTokenFilter)));
+  NIMBO_RETURN_IF_ERROR(defineEach(Analyzers, with(&registry::Cache::DefineAnalyzer)));
+  NIMBO_RETURN_IF_ERROR(defineEach(DateTimeParsers, with(&registry::Cache::DefineDateTimeParser)));
+  return {};
+}
+
+}  // namespace nimbo::mapping

@@ -1,0 +1,212 @@
+#include "mapping/index_mapping_impl.h"
+
+#include <vector>
+
+#include "analysis/analyzer.h"
+#include "analysis/date_time_parser.h"
+#include "mapping/json_decode.h"
+#include "mapping/settings.h"
+#include "registry/config_value.h"
+#include "util/json_writer.h"
+
+namespace nimbo::mapping {
+
+IndexMappingImpl::IndexMappingImpl() : cache_(registry::NewCache()) {
+  const MappingSettings settings = CurrentMappingSettings();
+  StoreDynamic = settings.StoreDynamic;
+  IndexDynamic = settings.IndexDynamic;
+  DocValuesDynamic = settings.DocValuesDynamic;
+}
+
+Result<std::unique_ptr<IndexMappingImpl>> IndexMappingImpl::Parse(std::string_view json) {
+  auto parsed = ParseJson(json);
+  if (!parsed) return Fail(parsed.error());
+  auto object = DecodeObject(*parsed, "index mapping", "object");
+  if (!object) return Fail(object.error());
+
+  auto im = std::make_unique<IndexMappingImpl>();
+  if (*object == nullptr) return im;
+  const bool strict = CurrentMappingSettings().MappingJSONStrict;
+  std::vector<std::string> invalidKeys;
+  for (const auto& member : **object) {
+    const std::string_view key = member.key();
+    const boost::json::value& value = member.value();
+    Status status;
+    if (key == "types") {
+      auto types = DecodeObject(value, key, "object");
+      if (!types) return Fail(types.error());
+      if (*types == nullptr) continue;
+      for (const auto& type : **types) {
+        auto dm = DocumentMapping::Parse(type.value(), strict);
+        if (!dm) return Fail(dm.error());
+        im->TypeMapping.insert_or_assign(std::string(type.key()), std::move(*dm));
+      }
+    } else if (key == "analysis") {
+      auto analysis = customAnalysis::Parse(value);
+      if (!analysis) return Fail(analysis.error());
+      im->CustomAnalysis = std::move(*analysis);
+    } else if (key == "default_mapping") {
+      auto dm = DocumentMapping::Parse(value, strict);
+      if (!dm) return Fail(dm.error());
+      im->DefaultMapping = std::move(*dm);
+    } else if (key == "type_field") status = DecodeString(value, key, im->TypeField);
+    else if (key == "default_type") status = DecodeString(value, key, im->DefaultType);
+    else if (key == "default_field") status = DecodeString(value, key, im->DefaultField);
+    else if (key == "index_dynamic") status = DecodeBool(value, key, im->IndexDynamic);
+    else if (key == "store_dynamic") status = DecodeBool(value, key, im->StoreDynamic);
+    else if (key == "default_analyzer") status = DecodeString(value, key, im->DefaultAnalyzer);
+    else if (key == "docvalues_dynamic") status = DecodeBool(value, key, im->DocValuesDynamic);
+    else if (key == "default_datetime_parser") status = DecodeString(value, key, im->DefaultDateTimeParser);
+    else invalidKeys.emplace_back(key);
+    if (!status) return Fail(status.error());
+  }
+  NIMBO_RETURN_IF_ERROR(CheckInvalidKeys("index mapping", invalidKeys, strict));
+  NIMBO_RETURN_IF_ERROR(im->CustomAnalysis.RegisterAll(*im->cache_));
+  return im;
+}
+
+Status IndexMappingImpl::Validate() const {
+  if (auto analyzer = cache_->AnalyzerNamed(DefaultAnalyzer); !analyzer) return Fail(analyzer.error());
+  if (auto parser = cache_->DateTimeParserNamed(DefaultDateTimeParser); !parser) return Fail(parser.error());
+  NIMBO_RETURN_IF_ERROR(DefaultMapping.Validate(*cache_));
+  for (const auto& [type, dm] : TypeMapping) NIMBO_RETURN_IF_ERROR(dm.Validate(*cache_));
+  return {};
+}
+
+std::string IndexMappingImpl::MarshalJson() const {
+  JsonWriter writer;
+  writer.BeginObject();
+  if (!TypeMapping.empty()) {
+    writer.Key("types").BeginObject();
+    for (const auto& [type, dm] : TypeMapping) {
+      writer.Key(type);
+      dm.WriteJson(writer);
+    }
+    writer.EndObject();
+  }
+  writer.Key("default_mapping");
+  DefaultMapping.WriteJson(writer);
+  writer.Key("type_field").String(TypeField);
+  writer.Key("default_type").String(DefaultType);
+  writer.Key("default_analyzer").String(DefaultAnalyzer);
+  writer.Key("default_datetime_parser").String(DefaultDateTimeParser);
+  writer.Key("default_field").String(DefaultField);
+  writer.Key("store_dynamic").Bool(StoreDynamic);
+  writer.Key("index_dynamic").Bool(IndexDynamic);
+  writer.Key("docvalues_dynamic").Bool(DocValuesDynamic);
+  writer.Key("analysis");
+  CustomAnalysis.WriteJson(writer);
+  writer.EndObject();
+  return writer.Take();
+}
+
+std::string IndexMappingImpl::AnalyzerNameForPath(std::string_view path) const {
+  for (const auto& [type, dm] : TypeMapping) {
+    const FieldMapping* fm = dm.FieldDescribedByPath(path);
+    if (fm != nullptr && !fm->Analyzer.empty()) return fm->Analyzer;
+  }
+  if (const DocumentMapping* dm = DefaultMapping.DocumentMappingForPath(path)) {
+    if (!dm->Fields.empty() && !dm->Fields.front().Analyzer.empty()) return dm->Fields.front().Analyzer;
+  }
+  const std::vector<std::string> elements = SplitPath(path);
+  for (const auto& [type, dm] : TypeMapping) {
+    std::string analyzer = dm.DefaultAnalyzerForPath(elements);
+    if (!analyzer.empty()) return analyzer;
+  }
+  return DefaultAnalyzer;
+}
+
+std::string IndexMappingImpl::AnalyzerNameForField(const FieldMapping& fieldMapping, const DocumentMapping& root,
+                                                   std::span<const std::string> path) const {
+  if (!fieldMapping.Analyzer.empty()) return fieldMapping.Analyzer;
+  std::string analyzer = root.DefaultAnalyzerForPath(path);
+  return analyzer.empty() ? DefaultAnalyzer : analyzer;
+}
+
+std::shared_ptr<const analysis::Analyzer> IndexMappingImpl::AnalyzerNamed(std::string_view name) const {
+  auto analyzer = cache_->AnalyzerNamed(name);
+  return analyzer ? *analyzer : nullptr;
+}
+
+std::shared_ptr<const analysis::DateTimeParser> IndexMappingImpl::DateTimeParserNamed(std::string_view name) const {
+  auto parser = cache_->DateTimeParserNamed(name.empty() ? std::string_view(DefaultDateTimeParser) : name);
+  return parser ? *parser : nullptr;
+}
+
+const DocumentMapping& IndexMappingImpl::MappingForType(std::string_view type) const {
+  auto it = TypeMapping.find(type);
+  return it == TypeMapping.end() ? DefaultMapping : it->second;
+}
+
+FieldMapping IndexMappingImpl::DynamicFieldMapping(DynamicValueKind kind) const {
+  FieldMapping fm;
+  switch (kind) {
+    case DynamicValueKind::Text: fm.Type = "text"; break;
+    case DynamicValueKind::DateTime: fm.Type = "datetime"; break;
+    case DynamicValueKind::Number: fm.Type = "number"; break;
+    case DynamicValueKind::Boolean: fm.Type = "boolean"; break;
+  }
+  fm.Store = StoreDynamic;
+  fm.Index = IndexDynamic;
+  fm.IncludeTermVectors = kind == DynamicValueKind::Text;
+  fm.IncludeInAll = true;
+  fm.DocValues = DocValuesDynamic;
+  return fm;
+}
+
+Result<analysis::TokenStream> IndexMappingImpl::AnalyzeText(std::string_view analyzerName,
+                                                            std::string_view text) const {
+  auto analyzer = cache_->AnalyzerNamed(analyzerName);
+  if (!analyzer) return Fail(analyzer.error());
+  return (*analyzer)->Analyze(text);
+}
+
+void IndexMappingImpl::AddDocumentMapping(std::string_view type, DocumentMapping documentMapping) {
+  TypeMapping.insert_or_assign(std::string(type), std::move(documentMapping));
+}
+
+template <typename T>
+Status IndexMappingImpl::addCustom(std::string_view name, const boost::json::object& config,
+                                   ComponentConfigs& configs) {
+  boost::json::object normalised = registry::NumbersAsDoubles(boost::json::value(config)).as_object();
+  if (auto defined = cache_->Define<T>(name, normalised); !defined) return Fail(defined.error());
+  configs.insert_or_assign(std::string(name), std::move(normalised));
+  return {};
+}
+
+Status IndexMappingImpl::AddCustomCharFilter(std::string_view name, const boost::json::object& config) {
+  return addCustom<analysis::CharFilter>(name, config, CustomAnalysis.CharFilters);
+}
+Status IndexMappingImpl::AddCustomTokenizer(std::string_view name, const boost::json::object& config) {
+  return addCustom<analysis::Tokenizer>(name, config, CustomAnalysis.Tokenizers);
+}
+Status IndexMappingImpl::AddCustomTokenMap(std::string_view name, const boost::json::object& config) {
+  return addCustom<analysis::TokenMap>(name, config, CustomAnalysis.TokenMaps);
+}
+Status IndexMappingImpl::AddCustomTokenFilter(std::string_view name, const boost::json::object& config) {
+  return addCustom<analysis::TokenFilter>(name, config, CustomAnalysis.TokenFilters);
+}
+Status IndexMappingImpl::AddCustomAnalyzer(std::string_view name, const boost::json::object& config) {
+  return addCustom<analysis::Analyzer>(name, config, CustomAnalysis.Analyzers);
+}
+Status IndexMappingImpl::AddCustomDateTimeParser(std::string_view name, const boost::json::object& config) {
+  return addCustom<analysis::DateTimeParser>(name, config, CustomAnalysis.DateTimeParsers);
+}
+
+std::shared_ptr<IndexMappingImpl> NewIndexMappingImpl() { return std::make_shared<IndexMappingImpl>(); }
+
+Result<std::shared_ptr<IndexMappingImpl>> ParseIndexMappingImpl(std::string_view json) {
+  auto im = IndexMappingImpl::Parse(json);
+  if (!im) return Fail(im.error());
+  return std::shared_ptr<IndexMappingImpl>(std::move(*im));
+}
+
+std::shared_ptr<IndexMapping> NewIndexMapping() { return NewIndexMappingImpl(); }
+
+Result<std::shared_ptr<IndexMapping>> ParseIndexMapping(std::string_view json) {
+  auto im = ParseIndexMappingImpl(json);
+  if (!im) return Fail(im.error());
+  return std::shared_ptr<IndexMapping>(std::move(*im));
+}
+
+}  // namespace nimbo::mapping

@@ -1,0 +1,35 @@
+#pragma once
+// Decoding mapping JSON: text into a value tree with short, clear errors,
+// and the members of a decoded object into typed fields. A JSON null
+// leaves the target as it was; any other value of the wrong kind is an
+// error naming the key.
+
+#include <boost/json/value.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/error.h"
+
+namespace nimbo::mapping {
+
+// Objects and arrays may nest this deep; deeper input is refused so that
+// nothing downstream recurses without bound.
+inline constexpr int kMaxJsonDepth = 512;
+
+// Parses `text` as one JSON value.
+Result<boost::json::value> ParseJson(std::string_view text);
+
+// "string", "number", "bool", "array" or "object" ("null" for null).
+std::string_view JsonKindName(const boost::json::value& value);
+
+Status DecodeString(const boost::json::value& value, std::string_view key, std::string& out);
+Status DecodeBool(const boost::json::value& value, std::string_view key, bool& out);
+// An object, or null (nullptr). `what` names the expected shape in the error.
+Result<const boost::json::object*> DecodeObject(const boost::json::value& value, std::string_view key,
+                                                std::string_view what);
+
+// In strict mode, fails with "<what> contains invalid keys: [k1 k2]".
+Status CheckInvalidKeys(std::string_view what, const std::vector<std::string>& invalidKeys, bool strict);
+
+}  // namespace nimbo::mapping

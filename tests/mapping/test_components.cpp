@@ -1,0 +1,63 @@
+#include "test_components.h"
+
+#include <memory>
+#include <mutex>
+
+#include "analysis/analyzer.h"
+#include "analysis/builtins/register_builtins.h"
+#include "registry/cache.h"
+#include "registry/components.h"
+#include "registry/config_value.h"
+
+namespace nimbo::mapping::testing {
+namespace {
+
+class SpaceTokenizer final : public analysis::Tokenizer {
+ public:
+  analysis::TokenStream Tokenize(std::string_view input) const override {
+    analysis::TokenStream tokens;
+    size_t i = 0;
+    while (i < input.size()) {
+      while (i < input.size() && input[i] == ' ') ++i;
+      const size_t start = i;
+      while (i < input.size() && input[i] != ' ') ++i;
+      if (i > start) {
+        tokens.push_back(analysis::Token{.Start = static_cast<int64_t>(start),
+                                         .End = static_cast<int64_t>(i),
+                                         .Term = std::string(input.substr(start, i - start)),
+                                         .Position = static_cast<int64_t>(tokens.size() + 1)});
+      }
+    }
+    return tokens;
+  }
+};
+
+}  // namespace
+
+void RegisterTestComponents() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    analysis::builtins::RegisterBuiltinComponents();
+    registry::Register<analysis::Tokenizer>(
+        "test_space", [](const boost::json::object&, registry::Cache&) -> Result<std::shared_ptr<const analysis::Tokenizer>> {
+          return std::make_shared<SpaceTokenizer>();
+        });
+    registry::Register<analysis::Tokenizer>(
+        "test_wrap",
+        [](const boost::json::object& config, registry::Cache& cache) -> Result<std::shared_ptr<const analysis::Tokenizer>> {
+          auto inner = registry::ConfigString(config, "inner");
+          if (!inner) return Fail("must specify inner");
+          return cache.TokenizerNamed(*inner);
+        });
+    registry::Register<analysis::Analyzer>(
+        "standard", [](const boost::json::object&, registry::Cache& cache) -> Result<std::shared_ptr<const analysis::Analyzer>> {
+          auto tokenizer = cache.TokenizerNamed("test_space");
+          if (!tokenizer) return Fail(tokenizer.error());
+          return std::make_shared<analysis::Analyzer>(std::vector<std::shared_ptr<const analysis::CharFilter>>{},
+                                                      *tokenizer,
+                                                      std::vector<std::shared_ptr<const analysis::TokenFilter>>{});
+        });
+  });
+}
+
+}  // namespace nimbo::mapping::testing
