@@ -240,8 +240,8 @@ Result<NodePtr> Parser::ParseGroup(uint16_t& flags, bool* flags_only) {
   uint16_t inner = flags;
   std::string name;
   if (Peek() == '?') {
-    if (LookingAt("?P<") || LookingAt("?<")) {
-      pos_ += Peek(1) == 'P' ? 3 : 2;
+    if (LookingAt("?P<")) {
+      pos_ += 3;
       size_t end = src_.find('>', pos_);
       if (end == std::string_view::npos) return Error("invalid named capture", src_.substr(start));
       name = std::string(src_.substr(pos_, end - pos_));
@@ -263,7 +263,7 @@ Result<NodePtr> Parser::ParseGroup(uint16_t& flags, bool* flags_only) {
         } else if (ch == '-' && !negated) {
           negated = true;
           any = false;
-        } else if ((ch == ':' || ch == ')') && any) {
+        } else if ((ch == ':' && (any || !negated)) || (ch == ')' && any)) {
           if (ch == ')') {
             flags = f;
             *flags_only = true;
