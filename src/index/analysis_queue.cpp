@@ -12,16 +12,16 @@ AnalysisQueue::~AnalysisQueue() {
   workers_.clear();  // joins
 }
 
-void AnalysisQueue::Queue(Work work) {
+bool AnalysisQueue::Queue(Work work) {
   std::unique_lock lock(mutex_);
-  // One hand-off slot: wait for the previous item to be taken first.
   taken_.wait(lock, [&] { return !hasPending_ || stopping_; });
-  if (stopping_) return;
+  if (stopping_) return false;
   pending_ = std::move(work);
   hasPending_ = true;
+  const uint64_t ticket = ++offeredCount_;
   offered_.notify_one();
-  taken_.wait(lock, [&] { return !hasPending_ || stopping_; });
-  taken_.notify_all();  // let the next caller use the slot
+  taken_.wait(lock, [&] { return takenCount_ >= ticket || stopping_; });
+  return takenCount_ >= ticket;
 }
 
 void AnalysisQueue::Close() {
@@ -37,9 +37,12 @@ void AnalysisQueue::workerLoop() {
     {
       std::unique_lock lock(mutex_);
       offered_.wait(lock, [&] { return hasPending_ || stopping_; });
+      // Either may be taken when both are ready; stopping first keeps Close()
+      // prompt.
       if (stopping_) return;
       work = std::move(pending_);
       hasPending_ = false;
+      ++takenCount_;
       taken_.notify_all();
     }
     work();

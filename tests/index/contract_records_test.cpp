@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "index/batch.h"
+#include "index/field_indexing_options.h"
+#include "index/index_internal_id.h"
+#include "index/term_field_doc.h"
+#include "index/token_frequencies.h"
+
+namespace nimbo::index {
+namespace {
+
+TEST(FieldIndexingOptionsTest, TextForm) {
+  const struct {
+    uint32_t bits;
+    std::string_view text;
+  } cases[] = {
+      {0, "FN"},
+      {3, "INDEXED, STORE, FN"},
+      {31, "INDEXED, STORE, TV, DV"},
+      {16, ""},
+      {12, "TV, DV, FN"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FieldIndexingOptions(c.bits).String(), c.text) << c.bits;
+  EXPECT_TRUE(FieldIndexingOptions(17).SkipFreqNorm());
+  EXPECT_FALSE(FieldIndexingOptions(17).IsStored());
+}
+
+TEST(IndexInternalIDTest, ByteWiseOrder) {
+  EXPECT_LT(Compare("ab", "abc"), 0);
+  EXPECT_GT(Compare("b", "abc"), 0);
+  EXPECT_EQ(Compare("abc", "abc"), 0);
+  // Bytes compare unsigned: 0xFF sorts after 0x01.
+  EXPECT_LT(Compare(std::string("\x01", 1), std::string("\xff", 1)), 0);
+  EXPECT_TRUE(Equals(std::string("a\0b", 3), std::string("a\0b", 3)));
+  EXPECT_FALSE(Equals(std::string("a\0b", 3), "a"));
+}
+
+TEST(TermFieldDocTest, ResetKeepsStorageAndSizeCountsVectors) {
+  TermFieldDoc doc;
+  doc.Term = "term";
+  doc.ID = "id1";
+  doc.Freq = 3;
+  doc.Norm = 0.5;
+  doc.Vectors.push_back(TermFieldVector{.Field = "f", .ArrayPositions = {1, 2}, .Pos = 1, .Start = 0, .End = 4});
+  const uint64_t withVector = doc.Size();
+  const TermFieldVector& vector = doc.Vectors.front();
+  EXPECT_EQ(withVector - vector.Size(), (TermFieldDoc{.Term = "term", .ID = "id1"}.Size()));
+  EXPECT_EQ(vector.Size() - TermFieldVector{}.Size(), 1u + 2 * 8);
+
+  const size_t capacity = doc.Vectors.capacity();
+  doc.Reset();
+  EXPECT_TRUE(doc.Term.empty());
+  EXPECT_TRUE(doc.ID.empty());
+  EXPECT_EQ(doc.Freq, 0u);
+  EXPECT_EQ(doc.Norm, 0);
+  EXPECT_TRUE(doc.Vectors.empty());
+  EXPECT_EQ(doc.Vectors.capacity(), capacity);
+}
+
+TEST(TokenFrequenciesTest, MergeAllAddsFrequenciesAndRelabelsLocations) {
+  TokenFrequencies composite;
+  TokenFreq& mine = composite.Entry("a");
+  mine.SetFrequency(1);
+  mine.Locations.push_back(TokenLocation{.Field = "x", .Start = 0, .End = 1, .Position = 1});
+
+  TokenFrequencies field;
+  TokenFreq& shared = field.Entry("a");
+  shared.SetFrequency(2);
+  shared.Locations.push_back(TokenLocation{.Start = 5, .End = 6, .Position = 3});
+  shared.Locations.push_back(TokenLocation{.Start = 9, .End = 10, .Position = 5});
+  field.Entry("b").SetFrequency(1);
+
+  composite.MergeAll("body", field);
+  const TokenFreq* a = composite.Find("a");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->Frequency(), 3u);
+  ASSERT_EQ(a->Locations.size(), 3u);
+  EXPECT_EQ(a->Locations[0].Field, "x");
+  EXPECT_EQ(a->Locations[1].Field, "body");
+  EXPECT_EQ(a->Locations[2].Position, 5);
+  const TokenFreq* b = composite.Find("b");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->Term, "b");
+  EXPECT_EQ(b->Frequency(), 1u);
+  // The merged-from map is not changed.
+  EXPECT_TRUE(field.Find("a")->Locations[0].Field.empty());
+}
+
+TEST(TokenFrequenciesTest, SizeGrowsWithTermsAndLocations) {
+  TokenFrequencies empty;
+  TokenFrequencies one;
+  one.Entry("abc");
+  EXPECT_EQ(one.Size() - empty.Size(), 16 + 8 + 3 + one.Find("abc")->Size());
+  const uint64_t before = one.Find("abc")->Size();
+  one.Entry("abc").Locations.push_back(TokenLocation{.ArrayPositions = {4}});
+  EXPECT_EQ(one.Find("abc")->Size() - before, TokenLocation{}.Size() + 8);
+}
+
+class FakeDocument final : public Document {
+ public:
+  explicit FakeDocument(std::string id, uint64_t size) : id_(std::move(id)), size_(size) {}
+  std::string_view ID() const override { return id_; }
+  uint64_t Size() const override { return size_; }
+  void VisitFields(const FieldVisitor&) const override {}
+  void VisitComposite(const CompositeFieldVisitor&) const override {}
+  bool HasComposite() const override { return false; }
+  uint64_t NumPlainTextBytes() const override { return 0; }
+  void AddIDField() override {}
+
+ private:
+  std::string id_;
+  uint64_t size_;
+};
+
+TEST(BatchTest, LaterOperationsReplaceEarlierOnes) {
+  Batch batch;
+  batch.Update(std::make_shared<FakeDocument>("doc", 100));
+  EXPECT_EQ(batch.TotalDocSize(), 3u + 100 + 16);
+  batch.Delete("doc");
+  EXPECT_EQ(batch.IndexOps().size(), 1u);
+  EXPECT_EQ(batch.IndexOps().at("doc"), nullptr);
+  EXPECT_EQ(batch.TotalDocSize(), 3u);
+
+  batch.SetInternal("k", "v");
+  batch.DeleteInternal("gone");
+  EXPECT_EQ(batch.String(), "Batch (1 ops, 2 internal ops)\n\tDELETE - 'doc'\n\tDELETE INTERNAL - 'gone'\n"
+                            "\tSET INTERNAL - 'k'\n");
+
+  Batch other;
+  other.Update(std::make_shared<FakeDocument>("doc", 1));
+  other.DeleteInternal("k");
+  batch.Merge(other);
+  EXPECT_NE(batch.IndexOps().at("doc"), nullptr);
+  EXPECT_FALSE(batch.InternalOps().at("k").has_value());
+
+  bool called = false;
+  batch.SetPersistedCallback([&](const Status&) { called = true; });
+  ASSERT_TRUE(batch.persistedCallback());
+  batch.Reset();
+  EXPECT_TRUE(batch.IndexOps().empty());
+  EXPECT_TRUE(batch.InternalOps().empty());
+  EXPECT_FALSE(batch.persistedCallback());
+  EXPECT_FALSE(called);
+}
+
+}  // namespace
+}  // namespace nimbo::index
