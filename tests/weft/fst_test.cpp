@@ -36,7 +36,8 @@ TEST(FstFormat, EmptyFstIsANonFinalRootOfThreeBytes) {
 }
 
 TEST(FstFormat, ThreeKeysRoundTripExactly) {
-  FST fst = LoadOrDie(BuildBytes({{"a", 1}, {"ab", 2}, {"b", 0}}));
+  const auto bytes = BuildBytes({{"a", 1}, {"ab", 2}, {"b", 0}});
+  FST fst = LoadOrDie(bytes);
   EXPECT_EQ(fst.Len(), 3u);
   EXPECT_EQ(*fst.Get("a"), 1u);
   EXPECT_EQ(*fst.Get("ab"), 2u);
@@ -193,7 +194,8 @@ TEST(FstLoad, CloseReleasesBackingStorageOnce) {
 }
 
 TEST(FstIterator, RangeAndSeek) {
-  FST fst = LoadOrDie(BuildBytes({{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}}));
+  const auto bytes = BuildBytes({{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}});
+  FST fst = LoadOrDie(bytes);
   EXPECT_EQ(Drain(fst.Iterator("b", "d")), (Pairs{{"b", 2}, {"c", 3}}));
   EXPECT_EQ(Drain(fst.Iterator("bb", "")), (Pairs{{"c", 3}, {"d", 4}}));
   EXPECT_EQ(Drain(fst.Iterator("d", "d")), Pairs{});
@@ -216,12 +218,14 @@ TEST(FstIterator, RangeAndSeek) {
 }
 
 TEST(FstIterator, EmptyKeyIsTheFirstKey) {
-  FST fst = LoadOrDie(BuildBytes({{"", 42}, {"a", 1}}));
+  const auto bytes = BuildBytes({{"", 42}, {"a", 1}});
+  FST fst = LoadOrDie(bytes);
   EXPECT_EQ(*fst.Get(""), 42u);
   EXPECT_EQ(*fst.GetMinKey(), "");
   EXPECT_EQ(Drain(fst.Iterator("", "")), (Pairs{{"", 42}, {"a", 1}}));
   // Only the empty key with value 0: the root is the unwritten empty state.
-  FST only = LoadOrDie(BuildBytes({{"", 0}}));
+  const auto only_bytes = BuildBytes({{"", 0}});
+  FST only = LoadOrDie(only_bytes);
   EXPECT_EQ(only.root(), kEmptyAddr);
   EXPECT_EQ(*only.Get(""), 0u);
   EXPECT_EQ(Drain(only.Iterator("", "")), (Pairs{{"", 0}}));

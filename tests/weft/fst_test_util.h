@@ -27,6 +27,8 @@ inline std::vector<uint8_t> BuildBytes(const std::map<std::string, uint64_t>& ke
   return out;
 }
 
+// The FST borrows `bytes`: a temporary would leave it dangling.
+FST LoadOrDie(std::vector<uint8_t>&& bytes) = delete;
 inline FST LoadOrDie(const std::vector<uint8_t>& bytes) {
   auto fst = FST::Load(bytes);
   EXPECT_TRUE(fst.has_value()) << fst.error().message();
