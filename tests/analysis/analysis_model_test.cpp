@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "analysis/analyzer.h"
+#include "analysis/runes.h"
+#include "analysis/token_frequency.h"
+#include "util/json_writer.h"
+
+namespace nimbo::analysis {
+namespace {
+
+TokenStream tokens(std::initializer_list<std::string_view> terms) {
+  TokenStream stream;
+  int64_t offset = 0;
+  for (std::string_view term : terms) {
+    stream.push_back(Token{.Start = offset, .End = offset + static_cast<int64_t>(term.size()),
+                           .Term = std::string(term), .Position = static_cast<int64_t>(stream.size() + 1)});
+    offset += term.size() + 1;
+  }
+  return stream;
+}
+
+TEST(TokenFrequencyTest, CountsAndLocations) {
+  const TokenStream stream = tokens({"a", "b", "a"});
+  const std::vector<uint64_t> positions{2};
+  const auto withVectors = TokenFrequency(stream, positions, index::FieldIndexingOptions(4));
+  ASSERT_EQ(withVectors.size(), 2u);
+  const index::TokenFreq* a = withVectors.Find("a");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->Frequency(), 2u);
+  ASSERT_EQ(a->Locations.size(), 2u);
+  EXPECT_EQ(a->Locations[0].Position, 1);
+  EXPECT_EQ(a->Locations[1].Position, 3);
+  EXPECT_EQ(a->Locations[1].Start, 4);
+  EXPECT_EQ(a->Locations[1].ArrayPositions, positions);
+  EXPECT_TRUE(a->Locations[1].Field.empty());
+  EXPECT_EQ(withVectors.Find("b")->Frequency(), 1u);
+
+  const auto skipped = TokenFrequency(stream, {}, index::FieldIndexingOptions(4 | 16));
+  EXPECT_EQ(skipped.Find("a")->Frequency(), 0u);
+  EXPECT_EQ(skipped.Find("a")->Locations.size(), 2u);
+  const auto plain = TokenFrequency(stream, {}, index::FieldIndexingOptions(1));
+  EXPECT_EQ(plain.Find("a")->Frequency(), 2u);
+  EXPECT_TRUE(plain.Find("a")->Locations.empty());
+}
+
+TEST(RunesTest, BuildTermReusesTheBufferWhileItFits) {
+  std::string buffer = "abcdef";
+  const char* storage = buffer.data();
+  const char32_t shorter[] = {U'x', U'\u00e9'};
+  BuildTermFromRunesOptimistic(buffer, shorter);
+  EXPECT_EQ(buffer, "x\u00e9");
+  EXPECT_EQ(buffer.data(), storage);
+
+  std::string small = "ab";
+  const char32_t longer[] = {U'\u00e9', U'\U0001F600', U'z'};
+  BuildTermFromRunesOptimistic(small, longer);
+  EXPECT_EQ(small, "\u00e9\U0001F600z");
+  std::string empty;
+  BuildTermFromRunesOptimistic(empty, {});
+  EXPECT_EQ(empty, "");
+}
+
+TEST(RunesTest, TruncateRunes) {
+  EXPECT_EQ(TruncateRunes("h\u00e9llo", 3), "h\u00e9");
+  EXPECT_EQ(TruncateRunes("abc", 0), "abc");
+  EXPECT_EQ(TruncateRunes("abc", 5), "");
+  EXPECT_EQ(TruncateRunes("a\xff" "b", 1), "a\uFFFD");
+}
+
+TEST(TokenJsonTest, TermIsBase64AndTypeANumber) {
+  Token token{.Start = 1, .End = 3, .Term = "hi", .Position = 2, .Type = TokenType::Numeric, .KeyWord = true};
+  JsonWriter writer;
+  WriteTokenStreamJson(writer, {token});
+  EXPECT_EQ(writer.str(), R"([{"start":1,"end":3,"term":"aGk=","position":2,"type":2,"keyword":true}])");
+}
+
+class Upper final : public CharFilter {
+ public:
+  std::string Filter(std::string input) const override {
+    for (char& c : input) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return input;
+  }
+};
+class Drop final : public CharFilter {
+ public:
+  std::string Filter(std::string input) const override { return input.substr(1); }
+};
+class Chars final : public Tokenizer {
+ public:
+  TokenStream Tokenize(std::string_view input) const override {
+    TokenStream out;
+    for (size_t i = 0; i < input.size(); ++i) {
+      out.push_back(Token{.Start = static_cast<int64_t>(i), .End = static_cast<int64_t>(i + 1),
+                          .Term = std::string(1, input[i]), .Position = static_cast<int64_t>(i + 1)});
+    }
+    return out;
+  }
+};
+class Suffix final : public TokenFilter {
+ public:
+  explicit Suffix(char c) : c_(c) {}
+  TokenStream Filter(TokenStream input) const override {
+    for (Token& token : input) token.Term += c_;
+    return input;
+  }
+
+ private:
+  char c_;
+};
+
+TEST(AnalyzeTest, FiltersRunInOrderAndOffsetsFollowTheFilteredText) {
+  Analyzer analyzer({std::make_shared<Drop>(), std::make_shared<Upper>()}, std::make_shared<Chars>(),
+                    {std::make_shared<Suffix>('1'), std::make_shared<Suffix>('2')});
+  const TokenStream out = Analyze(analyzer, "xab");
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].Term, "A12");
+  EXPECT_EQ(out[1].Term, "B12");
+  EXPECT_EQ(out[1].Start, 1);
+}
+
+}  // namespace
+}  // namespace nimbo::analysis
