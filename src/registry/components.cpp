@@ -1,23 +1,13 @@
 #include "registry/components.h"
 
-#include <fmt/core.h>
-
-#include <map>
-#include <mutex>
-#include <shared_mutex>
+#include "registry/constructor_table.h"
 
 namespace nimbo::registry {
 namespace {
 
 template <typename T>
-struct Table {
-  std::shared_mutex mutex;
-  std::map<std::string, Constructor<T>, std::less<>> constructors;
-};
-
-template <typename T>
-Table<T>& table() {
-  static Table<T> instance;
+ConstructorTable<Constructor<T>>& table() {
+  static ConstructorTable<Constructor<T>> instance(ComponentKind<T>::kNoun);
   return instance;
 }
 
@@ -25,29 +15,17 @@ Table<T>& table() {
 
 template <typename T>
 void Register(std::string name, Constructor<T> constructor) {
-  Table<T>& t = table<T>();
-  std::unique_lock lock(t.mutex);
-  NIMBO_CHECK_MSG(!t.constructors.contains(name),
-                  fmt::format("attempted to register duplicate {} named '{}'", ComponentKind<T>::kNoun, name));
-  t.constructors.emplace(std::move(name), std::move(constructor));
+  table<T>().Register(std::move(name), std::move(constructor));
 }
 
 template <typename T>
 const Constructor<T>* ConstructorNamed(std::string_view name) {
-  Table<T>& t = table<T>();
-  std::shared_lock lock(t.mutex);
-  auto it = t.constructors.find(name);
-  return it == t.constructors.end() ? nullptr : &it->second;
+  return table<T>().Find(name);
 }
 
 template <typename T>
 std::vector<std::string> RegisteredNames() {
-  Table<T>& t = table<T>();
-  std::shared_lock lock(t.mutex);
-  std::vector<std::string> names;
-  names.reserve(t.constructors.size());
-  for (const auto& [name, constructor] : t.constructors) names.push_back(name);
-  return names;
+  return table<T>().Names();
 }
 
 #define NIMBO_INSTANTIATE(Type)                                                \
