@@ -1,0 +1,274 @@
+#include "explorer/http_server.h"
+
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "explorer/http_date.h"
+#include "util/uri.h"
+
+namespace nimbo::explorer {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+constexpr size_t kMaxHeaderBytes = 1 << 20;
+
+// One connection: read a request, run the handler on the worker pool, write
+// the answer, and go on while the connection is kept alive. All socket work
+// runs on the connection's strand.
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, asio::thread_pool& workers, const RequestHandler& handler,
+          uint64_t maxBodyBytes)
+      : stream_(std::move(socket)), workers_(workers), handler_(handler), maxBodyBytes_(maxBodyBytes) {}
+
+  void Start() {
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->readHeader(); });
+  }
+
+ private:
+  void readHeader() {
+    parser_.emplace();
+    parser_->header_limit(kMaxHeaderBytes);
+    parser_->body_limit(maxBodyBytes_);
+    bhttp::async_read_header(stream_, buffer_, *parser_,
+                             [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
+  }
+
+  void onHeader(beast::error_code ec) {
+    if (ec) return onReadError(ec);
+    const auto& header = parser_->get();
+    if (auto length = parser_->content_length(); length && *length > maxBodyBytes_) {
+      return replyAndClose(413, "request body too large\n");
+    }
+    // Clients that wait for permission before sending a body get it now.
+    if (beast::iequals(header[bhttp::field::expect], "100-continue")) {
+      auto continueLine = std::make_shared<std::string>("HTTP/1.1 100 Continue\r\n\r\n");
+      asio::async_write(stream_, asio::buffer(*continueLine),
+                        [self = shared_from_this(), continueLine](beast::error_code ec, size_t) {
+                          if (ec) return self->close();
+                          self->readBody();
+                        });
+      return;
+    }
+    readBody();
+  }
+
+  void readBody() {
+    bhttp::async_read(stream_, buffer_, *parser_,
+                      [self = shared_from_this()](beast::error_code ec, size_t) { self->onRequest(ec); });
+  }
+
+  void onReadError(beast::error_code ec) {
+    if (ec == bhttp::error::end_of_stream || ec == asio::error::eof ||
+        ec == asio::error::connection_reset || ec == asio::error::operation_aborted) {
+      return close();
+    }
+    if (ec == bhttp::error::body_limit) return replyAndClose(413, "request body too large\n");
+    if (ec == bhttp::error::header_limit) return replyAndClose(431, "431 Request Header Fields Too Large\n");
+    if (ec == bhttp::error::partial_message || ec.category() != beast::error_code(bhttp::error::end_of_stream).category()) {
+      return close();  // the peer went away mid-request, or the socket failed
+    }
+    replyAndClose(400, "400 Bad Request\n");
+  }
+
+  void onRequest(beast::error_code ec) {
+    if (ec) return onReadError(ec);
+    auto message = parser_->release();
+    keepAlive_ = message.keep_alive();
+    auto request = std::make_shared<http::Request>();
+    request->method = std::string(message.method_string());
+    const std::string_view target = message.target();
+    const size_t question = target.find('?');
+    request->rawPath = std::string(target.substr(0, question));
+    if (question != std::string_view::npos) request->rawQuery = std::string(target.substr(question + 1));
+    auto decoded = PathUnescape(request->rawPath);
+    if (!decoded || request->rawPath.empty() || request->rawPath[0] != '/') {
+      return replyAndClose(400, "400 Bad Request\n");
+    }
+    request->path = std::move(*decoded);
+    for (const auto& field : message) request->headers.Add(std::string(field.name_string()), std::string(field.value()));
+    request->body = std::move(message.body());
+
+    // Handlers may block on disk or on locks: run them off the I/O threads.
+    asio::post(workers_, [self = shared_from_this(), request] {
+      auto response = std::make_shared<http::Response>();
+      self->handler_(*request, *response);
+      const bool head = request->method == "HEAD";
+      asio::dispatch(self->stream_.get_executor(),
+                     [self, response, head] { self->writeResponse(response, head); });
+    });
+  }
+
+  void writeResponse(const std::shared_ptr<http::Response>& response, bool head) {
+    if (response->abort) return close();
+    if (head) {
+      // HEAD answers carry the length of the body they leave out.
+      auto out = std::make_shared<bhttp::response<bhttp::empty_body>>();
+      fillHeader(*out, *response);
+      out->set(bhttp::field::content_length, std::to_string(response->body.size()));
+      bhttp::async_write(stream_, *out, [self = shared_from_this(), out](beast::error_code ec, size_t) {
+        self->afterWrite(ec);
+      });
+      return;
+    }
+    auto out = std::make_shared<bhttp::response<bhttp::string_body>>();
+    fillHeader(*out, *response);
+    out->body() = std::move(response->body);
+    out->prepare_payload();
+    bhttp::async_write(stream_, *out, [self = shared_from_this(), out](beast::error_code ec, size_t) {
+      self->afterWrite(ec);
+    });
+  }
+
+  template <typename Message>
+  void fillHeader(Message& out, const http::Response& response) {
+    out.version(11);
+    out.result(static_cast<unsigned>(response.status));
+    for (const auto& [name, value] : response.headers.fields()) out.insert(name, value);
+    if (out.find(bhttp::field::date) == out.end()) out.set(bhttp::field::date, FormatHttpDate(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())));
+    out.keep_alive(keepAlive_);
+  }
+
+  void afterWrite(beast::error_code ec) {
+    if (ec || !keepAlive_) return close();
+    readHeader();
+  }
+
+  void replyAndClose(int status, std::string body) {
+    auto out = std::make_shared<bhttp::response<bhttp::string_body>>();
+    out->version(11);
+    out->result(static_cast<unsigned>(status));
+    out->set(bhttp::field::content_type, "text/plain; charset=utf-8");
+    out->set(bhttp::field::connection, "close");
+    out->body() = std::move(body);
+    out->prepare_payload();
+    bhttp::async_write(stream_, *out, [self = shared_from_this(), out](beast::error_code, size_t) {
+      self->close();
+    });
+  }
+
+  void close() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.socket().close(ignored);
+  }
+
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+  asio::thread_pool& workers_;
+  const RequestHandler& handler_;
+  uint64_t maxBodyBytes_;
+  bool keepAlive_ = true;
+};
+
+class Listener : public std::enable_shared_from_this<Listener> {
+ public:
+  Listener(asio::io_context& io, tcp::acceptor acceptor, asio::thread_pool& workers,
+           const RequestHandler& handler, uint64_t maxBodyBytes)
+      : io_(io), acceptor_(std::move(acceptor)), workers_(workers), handler_(handler), maxBodyBytes_(maxBodyBytes) {}
+
+  void Accept() {
+    acceptor_.async_accept(asio::make_strand(io_), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+      if (!ec) {
+        beast::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
+        std::make_shared<Session>(std::move(socket), self->workers_, self->handler_, self->maxBodyBytes_)->Start();
+      } else if (ec == asio::error::operation_aborted) {
+        return;
+      }
+      // Transient failures (too many open files) must not end the server.
+      self->Accept();
+    });
+  }
+
+ private:
+  asio::io_context& io_;
+  tcp::acceptor acceptor_;
+  asio::thread_pool& workers_;
+  const RequestHandler& handler_;
+  uint64_t maxBodyBytes_;
+};
+
+// System messages start with a capital; ours do not.
+std::string lowerFirst(std::string text) {
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+Result<tcp::acceptor> bindAcceptor(asio::io_context& io, std::string_view address) {
+  auto split = SplitHostPort(address);
+  if (!split) return Fail(split.error());
+  const auto& [host, port] = *split;
+  beast::error_code ec;
+  tcp::resolver resolver(io);
+  auto endpoints = resolver.resolve(host.empty() ? "::" : host, port.empty() ? "0" : port,
+                                    tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+  if (ec && host.empty()) {
+    endpoints = resolver.resolve("0.0.0.0", port, tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+  }
+  if (ec) return Fail("listen tcp " + std::string(address) + ": " + ec.message());
+  std::string lastError = "no address";
+  for (const auto& entry : endpoints) {
+    tcp::acceptor acceptor(io);
+    const auto endpoint = entry.endpoint();
+    acceptor.open(endpoint.protocol(), ec);
+    if (ec) { lastError = ec.message(); continue; }
+    acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (endpoint.address().is_v6() && host.empty()) acceptor.set_option(asio::ip::v6_only(false), ec);
+    acceptor.bind(endpoint, ec);
+    if (ec) { lastError = "bind: " + lowerFirst(ec.message()); continue; }
+    acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) { lastError = ec.message(); continue; }
+    return acceptor;
+  }
+  return Fail("listen tcp " + std::string(address) + ": " + lastError);
+}
+
+}  // namespace
+
+Result<std::pair<std::string, std::string>> SplitHostPort(std::string_view address) {
+  const size_t colon = address.rfind(':');
+  if (colon == std::string_view::npos) return Fail("address " + std::string(address) + ": missing port in address");
+  std::string_view host = address.substr(0, colon);
+  std::string_view port = address.substr(colon + 1);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  return std::pair{std::string(host), std::string(port)};
+}
+
+Status Serve(const ServerOptions& options, const RequestHandler& handler) {
+  asio::io_context io(options.ioThreads);
+  auto acceptor = bindAcceptor(io, options.address);
+  if (!acceptor) return Fail(acceptor.error());
+  asio::thread_pool workers(static_cast<size_t>(options.handlerThreads));
+  auto listener = std::make_shared<Listener>(io, std::move(*acceptor), workers, handler, options.maxBodyBytes);
+  listener->Accept();
+  std::vector<std::jthread> threads;
+  for (int i = 1; i < options.ioThreads; ++i) threads.emplace_back([&io] { io.run(); });
+  io.run();
+  return Fail("http server stopped");
+}
+
+}  // namespace nimbo::explorer

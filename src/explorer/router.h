@@ -1,0 +1,61 @@
+#pragma once
+// Request routing: routes are tried in registration order and the first
+// whose path pattern and method both match handles the request.
+//
+// - Exact patterns ("/api/{indexName}/{docID}") bind one non-empty path
+//   segment per variable. With strict slash on, a request that differs from
+//   an exact pattern only by a trailing "/" is redirected (301) to the
+//   pattern's form.
+// - Prefix routes match any path that starts with their prefix.
+// - Unclean paths ("//", "." or ".." segments) are redirected (301) to
+//   their cleaned form first.
+// - No path matches: 404 "404 page not found". A path matches but no route
+//   of it allows the method: 405 with an empty body.
+//
+// Routes are registered before serving starts and only read afterwards.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "http/message.h"
+
+namespace nimbo::explorer {
+
+using Handler = std::function<void(http::Request&, http::Response&)>;
+
+class Router {
+ public:
+  explicit Router(bool strictSlash) : strictSlash_(strictSlash) {}
+
+  // `method` empty: any method.
+  void Handle(std::string method, std::string pattern, Handler handler);
+  void HandlePrefix(std::string prefix, Handler handler);
+
+  void Serve(http::Request& req, http::Response& resp) const;
+
+ private:
+  struct Route {
+    std::string method;
+    std::vector<std::string> segments;  // exact routes: "{name}" binds a variable
+    std::string prefix;                 // prefix routes only
+    bool isPrefix = false;
+    bool trailingSlash = false;         // exact pattern ends in "/"
+    Handler handler;
+  };
+  enum class PathMatch { kNone, kExact, kNeedsRedirect };
+
+  PathMatch matchPath(const Route& route, std::string_view path, http::Request* bind) const;
+
+  bool strictSlash_;
+  std::vector<Route> routes_;
+};
+
+// Writes a redirect with `location` and the status.
+void Redirect(http::Response& resp, std::string location, int status);
+// 404 "404 page not found" as plain text.
+void NotFound(http::Response& resp);
+
+}  // namespace nimbo::explorer

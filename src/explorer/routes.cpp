@@ -1,0 +1,65 @@
+#include "explorer/routes.h"
+
+#include "explorer/file_server.h"
+#include "http/handlers.h"
+
+namespace nimbo::explorer {
+namespace {
+
+std::string indexNameLookup(const http::Request& req) { return std::string(req.Var("indexName")); }
+std::string docIDLookup(const http::Request& req) { return std::string(req.Var("docID")); }
+
+// A file server below `prefix`: the prefix is stripped before the file
+// system sees the path.
+Handler stripPrefix(std::string prefix, std::shared_ptr<FileSystem> fs, std::string etag) {
+  return [prefix = std::move(prefix), fs = std::move(fs), etag = std::move(etag)](http::Request& req,
+                                                                                   http::Response& resp) {
+    if (!etag.empty()) resp.headers.Set("Etag", etag);
+    ServeFile(*fs, req, std::string_view(req.path).substr(prefix.size()), resp);
+  };
+}
+
+template <typename H>
+Handler wrap(H handler) {
+  return [handler = std::move(handler)](http::Request& req, http::Response& resp) { handler.ServeHTTP(req, resp); };
+}
+
+}  // namespace
+
+std::unique_ptr<Router> NewExplorerRouter(RouteOptions options) {
+  auto router = std::make_unique<Router>(/*strictSlash=*/true);
+  std::shared_ptr<FileSystem> mappingFiles = std::move(options.mappingFiles);
+  std::shared_ptr<FileSystem> staticFiles = std::move(options.staticFiles);
+
+  router->HandlePrefix("/static-nimbo-mapping/", stripPrefix("/static-nimbo-mapping/", mappingFiles, ""));
+  router->HandlePrefix("/static/", stripPrefix("/static/", staticFiles, options.staticEtag));
+  router->HandlePrefix("/template/", stripPrefix("/template/", staticFiles, options.staticEtag));
+  // The interface's page addresses are real paths: each answers the page.
+  for (const char* page : {"/overview", "/search", "/indexes", "/analysis", "/monitor"}) {
+    router->HandlePrefix(page, [staticFiles](http::Request& req, http::Response& resp) {
+      ServeFile(*staticFiles, req, "/", resp);
+    });
+  }
+  router->Handle("", "/", [](http::Request&, http::Response& resp) {
+    Redirect(resp, "/static/index.html", 302);
+  });
+
+  const std::string& base = options.dataDir;
+  router->Handle("PUT", "/api/{indexName}", wrap(http::CreateIndexHandler{base, indexNameLookup}));
+  router->Handle("GET", "/api/{indexName}", wrap(http::GetIndexHandler{indexNameLookup}));
+  router->Handle("DELETE", "/api/{indexName}", wrap(http::DeleteIndexHandler{base, indexNameLookup}));
+  router->Handle("GET", "/api", wrap(http::ListIndexesHandler{}));
+  const http::DocHandlerConfig doc{"", indexNameLookup, docIDLookup};
+  const http::IndexHandlerConfig whole{"", indexNameLookup};
+  router->Handle("PUT", "/api/{indexName}/{docID}", wrap(http::DocIndexHandler{doc}));
+  router->Handle("GET", "/api/{indexName}/_count", wrap(http::DocCountHandler{whole}));
+  router->Handle("GET", "/api/{indexName}/_fields", wrap(http::ListFieldsHandler{whole}));
+  router->Handle("GET", "/api/{indexName}/{docID}", wrap(http::DocGetHandler{doc}));
+  router->Handle("DELETE", "/api/{indexName}/{docID}", wrap(http::DocDeleteHandler{doc}));
+  router->Handle("POST", "/api/{indexName}/_search", wrap(http::SearchHandler{whole}));
+  router->Handle("GET", "/api/{indexName}/{docID}/_debug", wrap(http::DebugDocumentHandler{doc}));
+  router->Handle("POST", "/api/_aliases", wrap(http::AliasHandler{}));
+  return router;
+}
+
+}  // namespace nimbo::explorer

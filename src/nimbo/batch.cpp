@@ -1,0 +1,52 @@
+#include "nimbo/batch.h"
+
+#include "nimbo/document_mapper.h"
+#include "nimbo/error_code.h"
+#include "nimbo/index.h"
+
+namespace nimbo {
+
+Status Batch::IndexDocument(std::string_view id, const boost::json::value& data) {
+  if (id.empty()) return Fail(ErrorCode::kEmptyDocID);
+  auto mapping = index_->Mapping();
+  auto document = MapDocument(mapping.get(), id, data);
+  if (!document) return Fail(document.error());
+  const uint64_t size = (*document)->Size() + id.size() + 16;
+  internal_.Update(std::move(*document));
+  lastDocSize_ = size;
+  totalSize_ += size;
+  return {};
+}
+
+Status Batch::IndexAdvanced(std::shared_ptr<const index::Document> document) {
+  if (document->ID().empty()) return Fail(ErrorCode::kEmptyDocID);
+  internal_.Update(std::move(document));
+  return {};
+}
+
+void Batch::Delete(std::string_view id) {
+  if (!id.empty()) internal_.Delete(id);
+}
+
+void Batch::SetInternal(std::string_view key, std::string value) {
+  internal_.SetInternal(key, std::move(value));
+}
+
+void Batch::DeleteInternal(std::string_view key) { internal_.DeleteInternal(key); }
+
+size_t Batch::Size() const { return internal_.IndexOps().size() + internal_.InternalOps().size(); }
+
+void Batch::Reset() {
+  internal_.Reset();
+  lastDocSize_ = 0;
+  totalSize_ = 0;
+}
+
+void Batch::Merge(const Batch* other) {
+  if (other == nullptr) return;
+  internal_.Merge(other->internal_);
+  if (other->lastDocSize_ != 0) lastDocSize_ = other->lastDocSize_;
+  totalSize_ = internal_.TotalDocSize();
+}
+
+}  // namespace nimbo

@@ -1,0 +1,28 @@
+#pragma once
+// The library's process-wide configuration and shared services, created on
+// first use and never torn down.
+
+#include <chrono>
+#include <string>
+
+#include "index/analysis_queue.h"
+
+namespace nimbo {
+
+struct Configuration {
+  std::string DefaultHighlighter = "html";
+  std::string DefaultKVStore = "karst";
+  std::string DefaultMemKVStore = "cairn";
+  std::string DefaultIndexType = "tessel";
+  // Searches slower than this are logged; zero turns the log off.
+  std::chrono::nanoseconds SlowSearchLogThreshold{0};
+  // Shared by every engine for document analysis.
+  index::AnalysisQueue& AnalysisQueue;
+};
+
+// Initialises the library on the first call: the configuration, the
+// analysis queue with its 4 workers, the statistics table and the
+// diagnostic variable "nimbo".
+Configuration& Config();
+
+}  // namespace nimbo
