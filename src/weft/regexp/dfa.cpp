@@ -50,9 +50,14 @@ class DfaBuilder {
       cut[in.range_start] = true;
       cut[in.range_end + 1] = true;
     }
+    class_of_.fill(-1);
     for (int b = 0; b < 256; ++b) {
-      if (b == 0 || cut[b]) class_starts_.push_back(b);
+      if (b == 0 || cut[b]) {
+        class_of_[b] = static_cast<int>(class_starts_.size());
+        class_starts_.push_back(b);
+      }
     }
+    buckets_.resize(class_starts_.size());
   }
 
   Result<Dfa> Run() {
@@ -68,19 +73,33 @@ class DfaBuilder {
     while (!todo.empty()) {
       uint32_t s = todo.back();
       todo.pop_back();
+      // Bucket the state's range instructions by the byte classes they
+      // hold, in set order: one pass over the ranges instead of one pass
+      // over the whole set per class.
+      for (auto& bucket : buckets_) bucket.clear();
+      for (uint32_t i : insts_[s]) {
+        const Inst& in = prog_[i];
+        if (in.op != InstOp::kRange) continue;
+        for (int b = in.range_start; b <= in.range_end; ++b) {
+          if (class_of_[b] >= 0) buckets_[class_of_[b]].push_back(i);
+        }
+      }
+      uint32_t next = 0;
       for (size_t c = 0; c < class_starts_.size(); ++c) {
         const int lo = class_starts_[c];
         const int hi = c + 1 < class_starts_.size() ? class_starts_[c + 1] - 1 : 255;
-        set_.Clear();
-        for (uint32_t i : insts_[s]) {
-          const Inst& in = prog_[i];
-          if (in.op == InstOp::kRange && in.range_start <= lo && lo <= in.range_end) AddClosure(i + 1);
+        // Neighbouring classes that this state's ranges do not tell apart
+        // share the successor computed for the first of them.
+        if (c == 0 || buckets_[c] != buckets_[c - 1]) {
+          set_.Clear();
+          for (uint32_t i : buckets_[c]) AddClosure(i + 1);
+          const size_t before = insts_.size();
+          auto state = StateFor();
+          if (!state) return Fail(state.error());
+          next = *state;
+          if (insts_.size() > before) todo.push_back(next);
         }
-        const size_t before = insts_.size();
-        auto next = StateFor();
-        if (!next) return Fail(next.error());
-        for (int b = lo; b <= hi; ++b) dfa_.next_[size_t{s} * 256 + b] = *next;
-        if (insts_.size() > before) todo.push_back(*next);
+        for (int b = lo; b <= hi; ++b) dfa_.next_[size_t{s} * 256 + b] = next;
       }
     }
     return std::move(dfa_);
@@ -134,6 +153,8 @@ class DfaBuilder {
   SparseSet set_;
   std::vector<uint32_t> stack_;
   std::vector<int> class_starts_;
+  std::array<int, 256> class_of_;  // class index of a class's first byte, else -1
+  std::vector<std::vector<uint32_t>> buckets_;  // per class: the range instructions holding it
   std::vector<std::vector<uint32_t>> insts_;
   std::unordered_map<std::string, uint32_t> cache_;
   std::vector<uint32_t> key_list_;
