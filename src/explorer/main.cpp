@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/tokenmap/custom_token_map.h"
 #include "explorer/asset_tables.h"
 #include "explorer/file_system.h"
 #include "explorer/flag_set.h"
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
   flags.Define("static", "", "optional path to static directory for web resources");
   flags.Define("staticNimboMapping", "", "optional path to static-nimbo-mapping directory for web resources");
   flags.Define("maxBodyBytes", kDefaultMaxBody, "largest request body accepted, in bytes");
+  flags.Define("tokenMapDir", "",
+               "directory in which token maps of index mappings may name word-list files; empty refuses such files");
   const auto parsed = flags.Parse({args.begin() + (args.empty() ? 0 : 1), args.end()});
   if (parsed.outcome == FlagSet::Outcome::kHelp) {
     std::fputs(flags.Usage().c_str(), stderr);
@@ -65,6 +68,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   nimbo::explorer::PublishProcessVars(args);
+  nimbo::analysis::tokenmap::SetTokenMapDirectory(flags.Get("tokenMapDir"));
 
   const std::string& dataDir = flags.Get("dataDir");
   if (auto opened = nimbo::explorer::OpenIndexes(dataDir); !opened) {
