@@ -103,9 +103,9 @@ std::string DocumentMapping::DefaultAnalyzerForPath(std::span<const std::string>
   return answer;
 }
 
-Result<DocumentMapping> DocumentMapping::Parse(const boost::json::value& json, bool strict) {
+Result<DocumentMapping> DocumentMapping::Parse(const boost::json::value& json, bool strict, std::string_view key) {
   DocumentMapping dm;
-  auto object = DecodeObject(json, "default_mapping", "document mapping object");
+  auto object = DecodeObject(json, key, "document mapping object");
   if (!object) return Fail(object.error());
   if (*object == nullptr) return dm;
   std::vector<std::string> invalidKeys;
@@ -127,7 +127,7 @@ Result<DocumentMapping> DocumentMapping::Parse(const boost::json::value& json, b
       if (!properties) return Fail(properties.error());
       if (*properties == nullptr) continue;
       for (const auto& property : **properties) {
-        auto sub = Parse(property.value(), strict);
+        auto sub = Parse(property.value(), strict, property.key());
         if (!sub) return Fail(sub.error());
         dm.Properties.insert_or_assign(std::string(property.key()), std::make_unique<DocumentMapping>(std::move(*sub)));
       }

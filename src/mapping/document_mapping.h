@@ -57,8 +57,9 @@ class DocumentMapping {
   std::string DefaultAnalyzerForPath(std::span<const std::string> path) const;
 
   // Decodes a document mapping; enabled and dynamic unless it says
-  // otherwise, at every level. Null gives the default mapping.
-  static Result<DocumentMapping> Parse(const boost::json::value& json, bool strict);
+  // otherwise, at every level. Null gives the default mapping. `key` names
+  // the mapping in decoding errors.
+  static Result<DocumentMapping> Parse(const boost::json::value& json, bool strict, std::string_view key);
   void WriteJson(JsonWriter& writer) const;
   // This level's analyzer, then the sub-documents, then the field mappings.
   Status Validate(registry::Cache& cache) const;

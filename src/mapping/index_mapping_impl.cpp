@@ -37,7 +37,7 @@ Result<std::unique_ptr<IndexMappingImpl>> IndexMappingImpl::Parse(std::string_vi
       if (!types) return Fail(types.error());
       if (*types == nullptr) continue;
       for (const auto& type : **types) {
-        auto dm = DocumentMapping::Parse(type.value(), strict);
+        auto dm = DocumentMapping::Parse(type.value(), strict, type.key());
         if (!dm) return Fail(dm.error());
         im->TypeMapping.insert_or_assign(std::string(type.key()), std::move(*dm));
       }
@@ -46,7 +46,7 @@ Result<std::unique_ptr<IndexMappingImpl>> IndexMappingImpl::Parse(std::string_vi
       if (!analysis) return Fail(analysis.error());
       im->CustomAnalysis = std::move(*analysis);
     } else if (key == "default_mapping") {
-      auto dm = DocumentMapping::Parse(value, strict);
+      auto dm = DocumentMapping::Parse(value, strict, key);
       if (!dm) return Fail(dm.error());
       im->DefaultMapping = std::move(*dm);
     } else if (key == "type_field") status = DecodeString(value, key, im->TypeField);

@@ -159,7 +159,9 @@ TEST_F(IndexMappingTest, DecodeErrors) {
       {R"({"default_mapping":{"fields":{}}})", R"(cannot unmarshal object into "fields" of type array)"},
       {R"({"default_mapping":{"fields":[{"index":"yes"}]}})", R"(cannot unmarshal string into "index" of type bool)"},
       {R"({"default_mapping":{"properties":{"a":5}}})",
-       R"(cannot unmarshal number into "default_mapping" of type document mapping object)"},
+       R"(cannot unmarshal number into "a" of type document mapping object)"},
+      {R"({"default_mapping":[]})", R"(cannot unmarshal array into "default_mapping" of type document mapping object)"},
+      {R"({"types":{"t":true}})", R"(cannot unmarshal bool into "t" of type document mapping object)"},
       {R"({"analysis":{"analyzers":{"a":"custom"}}})", R"(cannot unmarshal string into "a" of type object)"},
   };
   for (const auto& c : cases) {
