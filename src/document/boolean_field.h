@@ -1,0 +1,25 @@
+#pragma once
+// A boolean, kept as the single byte "T" or "F".
+
+#include "document/field.h"
+
+namespace nimbo::document {
+
+class BooleanField final : public Field, public index::BooleanField {
+ public:
+  BooleanField(std::string name, std::vector<uint64_t> arrayPositions, bool value,
+               index::FieldIndexingOptions options)
+      : Field(std::move(name), std::move(arrayPositions), options, value ? "T" : "F") {}
+  BooleanField(std::string name, std::vector<uint64_t> arrayPositions, EncodedValue value,
+               index::FieldIndexingOptions options)
+      : Field(std::move(name), std::move(arrayPositions), options, std::move(value.bytes)) {}
+
+  // Fails with "boolean field has %d bytes" unless the value is one byte.
+  Result<bool> Boolean() const override;
+  char EncodedFieldType() const override { return 'b'; }
+  // The length of the text "true" or "false".
+  uint64_t NumPlainTextBytes() const override { return value_ == "T" ? 4 : 5; }
+  void Analyze() override;
+};
+
+}  // namespace nimbo::document

@@ -1,0 +1,46 @@
+#pragma once
+// A field made of other fields' analysis results, such as the catch-all
+// field "_all". It has no value or array positions of its own; Compose
+// folds in the terms of every field it includes.
+
+#include <set>
+#include <string>
+
+#include "index/document.h"
+
+namespace nimbo::document {
+
+class CompositeField final : public index::CompositeField {
+ public:
+  CompositeField(std::string name, bool defaultInclude, std::set<std::string, std::less<>> includedFields,
+                 std::set<std::string, std::less<>> excludedFields, index::FieldIndexingOptions options);
+
+  // Not excluded, and included by default or by name.
+  bool Includes(std::string_view field) const;
+
+  std::string_view Name() const override { return name_; }
+  const std::vector<uint64_t>& ArrayPositions() const override { return noPositions_; }
+  index::FieldIndexingOptions Options() const override { return options_; }
+  std::string_view Value() const override { return {}; }
+  char EncodedFieldType() const override { return 'c'; }
+  uint64_t NumPlainTextBytes() const override { return 0; }
+  void Analyze() override {}
+  // The summed lengths and merged terms of the included fields.
+  int AnalyzedLength() const override { return totalLength_; }
+  const index::TokenFrequencies& AnalyzedTokenFrequencies() const override { return frequencies_; }
+  void Compose(std::string_view field, int length, const index::TokenFrequencies& frequencies) override;
+
+  uint64_t Size() const;
+
+ private:
+  std::string name_;
+  bool defaultInclude_;
+  std::set<std::string, std::less<>> includedFields_;
+  std::set<std::string, std::less<>> excludedFields_;
+  index::FieldIndexingOptions options_;
+  std::vector<uint64_t> noPositions_;
+  int totalLength_ = 0;
+  index::TokenFrequencies frequencies_;
+};
+
+}  // namespace nimbo::document

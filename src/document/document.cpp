@@ -1,0 +1,56 @@
+#include "document/document.h"
+
+#include "document/text_field.h"
+
+namespace nimbo::document {
+namespace {
+
+// The document object with its ID string and two list headers.
+constexpr uint64_t kDocumentFixedSize = 88;
+
+}  // namespace
+
+Document& Document::AddField(std::unique_ptr<Field> field) {
+  fields_.push_back(std::move(field));
+  return *this;
+}
+
+Document& Document::AddField(std::unique_ptr<CompositeField> field) {
+  composites_.push_back(std::move(field));
+  return *this;
+}
+
+void Document::AddIDField() {
+  fields_.push_back(std::make_unique<TextField>(
+      "_id", std::vector<uint64_t>{}, id_,
+      index::FieldIndexingOptions(index::FieldIndexingOptions::kIndexField | index::FieldIndexingOptions::kStoreField),
+      nullptr));
+}
+
+void Document::VisitFields(const index::FieldVisitor& visitor) const {
+  for (const auto& field : fields_) visitor(*field);
+}
+
+void Document::VisitComposite(const index::CompositeFieldVisitor& visitor) const {
+  for (const auto& composite : composites_) visitor(*composite);
+}
+
+uint64_t Document::NumPlainTextBytes() const {
+  uint64_t total = 0;
+  for (const auto& field : fields_) total += field->NumPlainTextBytes();
+  for (const auto& composite : composites_) {
+    for (const auto& field : fields_) {
+      if (composite->Includes(field->Name())) total += field->NumPlainTextBytes();
+    }
+  }
+  return total;
+}
+
+uint64_t Document::Size() const {
+  uint64_t total = kDocumentFixedSize + id_.size();
+  for (const auto& field : fields_) total += field->Size();
+  for (const auto& composite : composites_) total += composite->Size();
+  return total;
+}
+
+}  // namespace nimbo::document

@@ -1,0 +1,43 @@
+#include "document/field.h"
+
+#include "analysis/token_frequency.h"
+#include "numeric/prefix_coded.h"
+
+namespace nimbo::document {
+namespace {
+
+// Fixed part of a field's estimate: the object with its string and vector
+// headers and analysis slots.
+constexpr uint64_t kFieldFixedSize = 136;
+
+}  // namespace
+
+uint64_t Field::Size() const {
+  return kFieldFixedSize + name_.size() + 8 * arrayPositions_.size() + value_.size();
+}
+
+void Field::setAnalysis(const analysis::TokenStream& tokens) {
+  analyzedLength_ = static_cast<int>(tokens.size());
+  frequencies_ = analysis::TokenFrequency(tokens, arrayPositions_, options_);
+}
+
+analysis::TokenStream Field::shiftedTerms(std::string_view prefixCoded, unsigned step, analysis::TokenType type) {
+  analysis::TokenStream tokens;
+  auto token = [&](std::string term) {
+    analysis::Token t;
+    t.End = static_cast<int64_t>(term.size());
+    t.Term = std::move(term);
+    t.Position = 1;
+    t.Type = type;
+    return t;
+  };
+  tokens.push_back(token(std::string(prefixCoded)));
+  auto value = numeric::PrefixCodedInt64(prefixCoded);
+  if (!value) return tokens;
+  for (unsigned shift = step; shift < 64; shift += step) {
+    tokens.push_back(token(numeric::MustNewPrefixCodedInt64(*value, shift)));
+  }
+  return tokens;
+}
+
+}  // namespace nimbo::document

@@ -1,0 +1,58 @@
+#pragma once
+// What every concrete field kind shares: name, array positions, options,
+// encoded value and, after Analyze, the analysis result.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/token.h"
+#include "index/document.h"
+#include "index/token_frequencies.h"
+
+namespace nimbo::document {
+
+// An already encoded value, as an index stores it; field kinds accept it
+// in place of the plain value when fields are rebuilt from storage.
+struct EncodedValue {
+  std::string bytes;
+};
+
+class Field : public index::Field {
+ public:
+  std::string_view Name() const override { return name_; }
+  const std::vector<uint64_t>& ArrayPositions() const override { return arrayPositions_; }
+  index::FieldIndexingOptions Options() const override { return options_; }
+  std::string_view Value() const override { return value_; }
+  int AnalyzedLength() const override { return analyzedLength_; }
+  const index::TokenFrequencies& AnalyzedTokenFrequencies() const override { return frequencies_; }
+
+  // Estimated memory held: a fixed amount per kind plus the name, array
+  // positions and value.
+  virtual uint64_t Size() const;
+
+ protected:
+  Field(std::string name, std::vector<uint64_t> arrayPositions, index::FieldIndexingOptions options,
+        std::string value)
+      : name_(std::move(name)),
+        arrayPositions_(std::move(arrayPositions)),
+        options_(options),
+        value_(std::move(value)) {}
+
+  // Keeps `tokens` as this field's analysis result.
+  void setAnalysis(const analysis::TokenStream& tokens);
+  // The value re-coded at every `step` from 0 to 63: the terms numeric,
+  // date-time and geo fields emit. Only the value itself when it does not
+  // decode.
+  static analysis::TokenStream shiftedTerms(std::string_view prefixCoded, unsigned step, analysis::TokenType type);
+
+  std::string name_;
+  std::vector<uint64_t> arrayPositions_;
+  index::FieldIndexingOptions options_;
+  std::string value_;
+  int analyzedLength_ = 0;
+  index::TokenFrequencies frequencies_;
+};
+
+}  // namespace nimbo::document

@@ -1,0 +1,29 @@
+#include "document/geo_point_field.h"
+
+#include "geo/geo.h"
+#include "numeric/prefix_coded.h"
+
+namespace nimbo::document {
+
+GeoPointField::GeoPointField(std::string name, std::vector<uint64_t> arrayPositions, double lon, double lat,
+                             index::FieldIndexingOptions options)
+    : Field(std::move(name), std::move(arrayPositions), options,
+            numeric::MustNewPrefixCodedInt64(static_cast<int64_t>(geo::MortonHash(lon, lat)), 0)) {}
+
+Result<double> GeoPointField::Lon() const {
+  auto hash = numeric::PrefixCodedInt64(value_);
+  if (!hash) return Fail(hash.error());
+  return geo::MortonUnhashLon(static_cast<uint64_t>(*hash));
+}
+
+Result<double> GeoPointField::Lat() const {
+  auto hash = numeric::PrefixCodedInt64(value_);
+  if (!hash) return Fail(hash.error());
+  return geo::MortonUnhashLat(static_cast<uint64_t>(*hash));
+}
+
+void GeoPointField::Analyze() {
+  setAnalysis(shiftedTerms(value_, geo::kGeoPrecisionStep, analysis::TokenType::Numeric));
+}
+
+}  // namespace nimbo::document

@@ -1,0 +1,26 @@
+#include "document/numeric_field.h"
+
+#include "numeric/float_sortable.h"
+#include "numeric/prefix_coded.h"
+
+namespace nimbo::document {
+namespace {
+
+constexpr unsigned kPrecisionStep = 4;
+
+}  // namespace
+
+NumericField::NumericField(std::string name, std::vector<uint64_t> arrayPositions, double number,
+                           index::FieldIndexingOptions options)
+    : Field(std::move(name), std::move(arrayPositions), options,
+            numeric::MustNewPrefixCodedInt64(numeric::Float64ToInt64(number), 0)) {}
+
+Result<double> NumericField::Number() const {
+  auto sortable = numeric::PrefixCodedInt64(value_);
+  if (!sortable) return Fail(sortable.error());
+  return numeric::Int64ToFloat64(*sortable);
+}
+
+void NumericField::Analyze() { setAnalysis(shiftedTerms(value_, kPrecisionStep, analysis::TokenType::Numeric)); }
+
+}  // namespace nimbo::document

@@ -1,0 +1,23 @@
+#pragma once
+// A number, kept as the prefix-coded sortable form of the double.
+
+#include "document/field.h"
+
+namespace nimbo::document {
+
+class NumericField final : public Field, public index::NumericField {
+ public:
+  NumericField(std::string name, std::vector<uint64_t> arrayPositions, double number,
+               index::FieldIndexingOptions options);
+  NumericField(std::string name, std::vector<uint64_t> arrayPositions, EncodedValue value,
+               index::FieldIndexingOptions options)
+      : Field(std::move(name), std::move(arrayPositions), options, std::move(value.bytes)) {}
+
+  Result<double> Number() const override;
+  char EncodedFieldType() const override { return 'n'; }
+  uint64_t NumPlainTextBytes() const override { return 8; }
+  // The value at shift 0 and re-coded at shifts 4, 8, ... 60.
+  void Analyze() override;
+};
+
+}  // namespace nimbo::document

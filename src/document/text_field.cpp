@@ -1,0 +1,24 @@
+#include "document/text_field.h"
+
+namespace nimbo::document {
+
+TextField::TextField(std::string name, std::vector<uint64_t> arrayPositions, std::string text,
+                     index::FieldIndexingOptions options, std::shared_ptr<const analysis::Analyzer> analyzer)
+    : Field(std::move(name), std::move(arrayPositions), options, std::move(text)), analyzer_(std::move(analyzer)) {}
+
+void TextField::Analyze() {
+  // Analyzers read the value without changing it, so the stored value needs
+  // no copy.
+  if (analyzer_) {
+    setAnalysis(analyzer_->Analyze(value_));
+    return;
+  }
+  analysis::Token whole;
+  whole.End = static_cast<int64_t>(value_.size());
+  whole.Term = value_;
+  whole.Position = 1;
+  whole.Type = analysis::TokenType::AlphaNumeric;
+  setAnalysis({whole});
+}
+
+}  // namespace nimbo::document

@@ -1,0 +1,140 @@
+#include "document/document.h"
+
+#include <gtest/gtest.h>
+
+#include "document/boolean_field.h"
+#include "document/composite_field.h"
+#include "document/date_time_field.h"
+#include "document/geo_point_field.h"
+#include "document/numeric_field.h"
+#include "document/text_field.h"
+
+namespace nimbo::document {
+namespace {
+
+const index::FieldIndexingOptions kIndexStore(3);
+const index::FieldIndexingOptions kIndexStoreVectors(7);
+
+// The terms of an analysed field, sorted.
+std::vector<std::string> terms(const index::Field& field) {
+  std::vector<std::string> out;
+  for (const auto& [term, freq] : field.AnalyzedTokenFrequencies()) out.push_back(term);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(Fields, NumberEmitsSixteenShiftedTerms) {
+  NumericField zero("n", {}, 0.0, kIndexStore);
+  zero.Analyze();
+  EXPECT_EQ(zero.AnalyzedLength(), 16);
+  const auto all = terms(zero);
+  ASSERT_EQ(all.size(), 16u);
+  EXPECT_EQ(all[0], std::string("\x20\x01\0\0\0\0\0\0\0\0\0", 11));
+  for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(static_cast<unsigned char>(all[i][0]), 0x20 + 4 * i);
+  EXPECT_EQ(zero.Number().value(), 0.0);
+  EXPECT_EQ(zero.NumPlainTextBytes(), 8u);
+  EXPECT_EQ(zero.EncodedFieldType(), 'n');
+
+  NumericField minusOne("n", {}, -1.0, kIndexStore);
+  NumericField one("n", {}, 1.0, kIndexStore);
+  EXPECT_LT(minusOne.Value(), zero.Value());
+  EXPECT_LT(zero.Value(), one.Value());
+
+  NumericField broken("n", {}, EncodedValue{"bad"}, kIndexStore);
+  broken.Analyze();
+  EXPECT_EQ(terms(broken), std::vector<std::string>{"bad"});
+  EXPECT_FALSE(broken.Number());
+}
+
+TEST(Fields, GeoPointEmitsEightTerms) {
+  GeoPointField point("loc", {}, -71.34, 41.12, kIndexStore);
+  point.Analyze();
+  const auto all = terms(point);
+  ASSERT_EQ(all.size(), 8u);
+  EXPECT_EQ(all.back().size(), 2u);
+  EXPECT_EQ(static_cast<unsigned char>(all.back()[0]), 0x5F);
+  EXPECT_NEAR(point.Lon().value(), -71.34, 1e-6);
+  EXPECT_NEAR(point.Lat().value(), 41.12, 1e-6);
+  EXPECT_EQ(point.EncodedFieldType(), 'g');
+}
+
+TEST(Fields, BooleanAndTextWithoutAnalyzer) {
+  BooleanField yes("b", {}, true, kIndexStore);
+  yes.Analyze();
+  EXPECT_EQ(terms(yes), std::vector<std::string>{"T"});
+  EXPECT_EQ(yes.NumPlainTextBytes(), 4u);
+  EXPECT_EQ(yes.Boolean().value(), true);
+  EXPECT_EQ(BooleanField("b", {}, false, kIndexStore).NumPlainTextBytes(), 5u);
+  EXPECT_EQ(BooleanField("b", {}, EncodedValue{"TT"}, kIndexStore).Boolean().error().message(),
+            "boolean field has 2 bytes");
+
+  TextField empty("t", {}, "", kIndexStoreVectors, nullptr);
+  empty.Analyze();
+  EXPECT_EQ(empty.AnalyzedLength(), 1);
+  EXPECT_EQ(terms(empty), std::vector<std::string>{""});
+  const auto* entry = empty.AnalyzedTokenFrequencies().Find("");
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(entry->Locations.size(), 1u);
+  EXPECT_EQ(entry->Locations[0].Position, 1);
+}
+
+TEST(Fields, DateTimesInsideAndOutsideTheRange) {
+  Instant latest{9223372036, 854775807, 0, "UTC"};
+  auto field = DateTimeField::New("d", {1, 2}, latest, kIndexStore);
+  ASSERT_TRUE(field);
+  const Instant back = (*field)->DateTime().value();
+  EXPECT_EQ(back.unixSeconds, latest.unixSeconds);
+  EXPECT_EQ(back.nanos, latest.nanos);
+  EXPECT_EQ((*field)->ArrayPositions(), (std::vector<uint64_t>{1, 2}));
+
+  Instant before1970{-1, 500000000, 0, "UTC"};
+  auto early = DateTimeField::New("d", {}, before1970, kIndexStore);
+  ASSERT_TRUE(early);
+  EXPECT_EQ((*early)->DateTime()->unixSeconds, -1);
+  EXPECT_EQ((*early)->DateTime()->nanos, 500000000);
+
+  Instant tooLate{9223372037, 0, 0, "UTC"};
+  auto refused = DateTimeField::New("d", {}, tooLate, kIndexStore);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "cannot represent 2262-04-11 23:47:17 +0000 UTC in this type");
+}
+
+TEST(Document, CompositeCollectsIncludedFieldsOnly) {
+  Document doc("d1");
+  doc.AddField(std::make_unique<BooleanField>("flag", std::vector<uint64_t>{}, true, kIndexStore));
+  doc.AddField(std::make_unique<TextField>("title", std::vector<uint64_t>{}, "hello", kIndexStoreVectors, nullptr));
+  doc.AddField(std::make_unique<CompositeField>("_all", true, std::set<std::string, std::less<>>{},
+                                                std::set<std::string, std::less<>>{"flag"},
+                                                index::FieldIndexingOptions(5)));
+  EXPECT_TRUE(doc.HasComposite());
+  EXPECT_EQ(doc.NumPlainTextBytes(), 4u + 5u + 5u);
+
+  doc.VisitFields([](index::Field& field) { field.Analyze(); });
+  doc.VisitComposite([&](index::CompositeField& composite) {
+    doc.VisitFields([&](index::Field& field) {
+      composite.Compose(field.Name(), field.AnalyzedLength(), field.AnalyzedTokenFrequencies());
+    });
+  });
+  int visited = 0;
+  doc.VisitComposite([&](index::CompositeField& composite) {
+    ++visited;
+    EXPECT_EQ(composite.AnalyzedLength(), 1);
+    EXPECT_EQ(terms(composite), std::vector<std::string>{"hello"});
+    const auto* entry = composite.AnalyzedTokenFrequencies().Find("hello");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Locations.at(0).Field, "title");
+  });
+  EXPECT_EQ(visited, 1);
+
+  const uint64_t before = doc.Size();
+  doc.AddIDField();
+  EXPECT_GT(doc.Size(), before);
+  std::vector<std::string> names;
+  doc.VisitFields([&](index::Field& field) { names.emplace_back(field.Name()); });
+  EXPECT_EQ(names, (std::vector<std::string>{"flag", "title", "_id"}));
+  EXPECT_EQ(doc.FieldAt(2).Value(), "d1");
+  EXPECT_EQ(doc.FieldAt(2).Options(), kIndexStore);
+}
+
+}  // namespace
+}  // namespace nimbo::document
