@@ -152,6 +152,7 @@ TEST_F(IndexMappingTest, DecodeErrors) {
       {"{", "unexpected end of JSON input"},
       {"x", "invalid character 'x' at offset 0"},
       {"{} x", "invalid character 'x' after top-level value"},
+      {R"({"analysis":{"analyzers":{"a":{"type":"custom","n":-1e999}}}})", "number out of range of a double"},
       {"[]", R"(cannot unmarshal array into "index mapping" of type object)"},
       {R"({"store_dynamic":"yes"})", R"(cannot unmarshal string into "store_dynamic" of type bool)"},
       {R"({"default_field":1})", R"(cannot unmarshal number into "default_field" of type string)"},
