@@ -1,0 +1,68 @@
+#pragma once
+// Word segmentation by the word-boundary rules of Unicode Standard Annex
+// #29 (Unicode Text Segmentation), over the whole text at once: every byte
+// belongs to exactly one segment, and each segment has a kind.
+//
+// Invalid UTF-8 passes through: each invalid byte is one character with
+// the properties of U+FFFD (Word_Break Other, no letter), so it is a
+// segment of kind None on its own unless a rule joins it to its neighbour.
+//
+// Usage:
+//   WordSegmenter seg(text);
+//   while (seg.Next()) use(seg.Start(), seg.End(), seg.Kind());
+//
+// Borrows `text`, which must outlive the segmenter. Allocates nothing.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "analysis/segment/word_break_property.h"
+
+namespace nimbo::analysis::segment {
+
+enum class SegmentKind : uint8_t {
+  // White space, punctuation, symbols, line breaks, anything else.
+  None,
+  // Digits with the separators allowed inside numbers (3.14, 1,000).
+  Number,
+  // Letters (Hangul included) with mid-word punctuation (can't). A
+  // segment that mixes letters and digits (abc123) is a letter word.
+  Letter,
+  // Ideographs, hiragana and katakana, grouped as the rules group them.
+  Ideographic,
+};
+
+class WordSegmenter {
+ public:
+  explicit WordSegmenter(std::string_view text);
+
+  // Moves to the next segment; false once the text is used up.
+  bool Next();
+
+  size_t Start() const { return start_; }
+  size_t End() const { return end_; }
+  SegmentKind Kind() const { return kind_; }
+  std::string_view Text() const { return text_.substr(start_, end_ - start_); }
+
+ private:
+  struct Char {
+    CharProperties props;
+    uint32_t length = 0;
+  };
+
+  // Decodes the character at `pos` (< text size).
+  Char charAt(size_t pos) const;
+  // The Word_Break value of the first character from `pos` on that is not
+  // Extend, Format or ZWJ; Other at the end of the text.
+  WordBreak nextEffective(size_t pos) const;
+
+  std::string_view text_;
+  const CharProperties* bmp_;
+  size_t pos_ = 0;
+  size_t start_ = 0;
+  size_t end_ = 0;
+  SegmentKind kind_ = SegmentKind::None;
+};
+
+}  // namespace nimbo::analysis::segment
