@@ -291,6 +291,41 @@ TEST_F(IndexMappingTest, AnalyzerNameForPath) {
   for (const auto& c : cases) EXPECT_EQ(im->AnalyzerNameForPath(c.path), c.analyzer) << c.path;
 }
 
+TEST_F(IndexMappingTest, IndexingTimeAnalyzerAndDynamicFieldMappings) {
+  auto im = parse(R"({"default_analyzer":"dflt","types":{"t":{"default_analyzer":"root",
+    "properties":{"a":{"default_analyzer":"deep","properties":{"b":{}}},"c":{}}}}})");
+  ASSERT_NE(im, nullptr);
+  const DocumentMapping& root = im->MappingForType("t");
+  EXPECT_EQ(&im->MappingForType("other"), &im->DefaultMapping);
+  FieldMapping named;
+  named.Analyzer = "own";
+  FieldMapping unnamed;
+  const std::vector<std::string> ab{"a", "b"}, c{"c"};
+  EXPECT_EQ(im->AnalyzerNameForField(named, root, ab), "own");
+  EXPECT_EQ(im->AnalyzerNameForField(unnamed, root, ab), "deep");
+  EXPECT_EQ(im->AnalyzerNameForField(unnamed, root, c), "root");
+  EXPECT_EQ(im->AnalyzerNameForField(unnamed, im->DefaultMapping, c), "dflt");
+
+  im->StoreDynamic = false;
+  const FieldMapping text = im->DynamicFieldMapping(DynamicValueKind::Text);
+  EXPECT_EQ(text.Type, "text");
+  EXPECT_EQ(text.Options().bits(), 1u | 4u | 8u);
+  EXPECT_TRUE(text.IncludeInAll);
+  EXPECT_TRUE(text.Analyzer.empty());
+  const struct {
+    DynamicValueKind kind;
+    std::string_view type;
+  } others[] = {{DynamicValueKind::DateTime, "datetime"},
+                {DynamicValueKind::Number, "number"},
+                {DynamicValueKind::Boolean, "boolean"}};
+  for (const auto& other : others) {
+    const FieldMapping fm = im->DynamicFieldMapping(other.kind);
+    EXPECT_EQ(fm.Type, other.type);
+    EXPECT_EQ(fm.Options().bits(), 1u | 8u) << other.type;
+    EXPECT_TRUE(fm.IncludeInAll);
+  }
+}
+
 TEST_F(IndexMappingTest, AddCustomRecordsOnlyWhatTheCacheAccepts) {
   auto im = NewIndexMappingImpl();
   boost::json::object bad{{"type", "custom"}};
