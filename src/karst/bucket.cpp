@@ -13,6 +13,10 @@ Bucket::Bucket(Tx* tx, BucketHeader header, PageView inline_page)
 
 bool Bucket::Writable() const { return tx_->writable_; }
 
+Error Bucket::ReadError() const {
+  return tx_->err_ ? ErrDamagedPage(header_.root, "unreadable") : tx_->err_.error();
+}
+
 Status Bucket::CheckWritable() const {
   if (tx_->closed()) return Fail(ErrTxClosed());
   if (!tx_->writable_) return Fail(ErrTxNotWritable());
@@ -95,7 +99,7 @@ Status Bucket::Put(std::string_view key, std::string_view value) {
   Entry e = c.SeekRaw(key);
   if (e && e.key == key && e.is_bucket) return Fail(ErrIncompatibleValue());
   Node* n = c.LeafNode();
-  if (n == nullptr) return Fail(tx_->err_.error());
+  if (n == nullptr) return Fail(ReadError());
   std::string_view k = tx_->arena().Copy(key);
   n->Put(k, k, tx_->arena().Copy(value), 0, 0);
   return {};
@@ -105,11 +109,11 @@ Status Bucket::Delete(std::string_view key) {
   NIMBO_RETURN_IF_ERROR(CheckWritable());
   karst::Cursor c(this);
   Entry e = c.SeekRaw(key);
-  if (!tx_->err_) return Fail(tx_->err_.error());
+  if (!tx_->err_) return Fail(ReadError());
   if (!e || e.key != key) return {};
   if (e.is_bucket) return Fail(ErrIncompatibleValue());
   Node* n = c.LeafNode();
-  if (n == nullptr) return Fail(tx_->err_.error());
+  if (n == nullptr) return Fail(ReadError());
   n->Del(key);
   return {};
 }
@@ -133,7 +137,7 @@ Result<Bucket*> Bucket::CreateBucket(std::string_view name) {
   Entry e = c.SeekRaw(name);
   if (e && e.key == name) return Fail(e.is_bucket ? ErrBucketExists() : ErrIncompatibleValue());
   Node* n = c.LeafNode();
-  if (n == nullptr) return Fail(tx_->err_.error());
+  if (n == nullptr) return Fail(ReadError());
 
   // A new bucket is an empty inline leaf.
   constexpr size_t kEmpty = kBucketHeaderSize + kPageHeaderSize;
@@ -143,7 +147,7 @@ Result<Bucket*> Bucket::CreateBucket(std::string_view name) {
   std::string_view k = tx_->arena().Copy(name);
   n->Put(k, k, std::string_view(reinterpret_cast<const char*>(value), kEmpty), 0, kBucketLeafFlag);
   Bucket* child = Nested(name);
-  if (child == nullptr) return Fail(tx_->err_ ? ErrBucketNotFound() : tx_->err_.error());
+  if (child == nullptr) return Fail(tx_->err_ ? ErrBucketNotFound() : ReadError());
   return child;
 }
 
@@ -151,7 +155,7 @@ Result<Bucket*> Bucket::CreateBucketIfNotExists(std::string_view name) {
   auto created = CreateBucket(name);
   if (created || !created.error().HasCode(kBucketExists)) return created;
   Bucket* child = Nested(name);
-  if (child == nullptr) return Fail(tx_->err_ ? ErrBucketNotFound() : tx_->err_.error());
+  if (child == nullptr) return Fail(tx_->err_ ? ErrBucketNotFound() : ReadError());
   return child;
 }
 
@@ -160,12 +164,12 @@ Status Bucket::DeleteBucket(std::string_view name) {
   {
     karst::Cursor c(this);
     Entry e = c.SeekRaw(name);
-    if (!tx_->err_) return Fail(tx_->err_.error());
+    if (!tx_->err_) return Fail(ReadError());
     if (!e || e.key != name) return Fail(ErrBucketNotFound());
     if (!e.is_bucket) return Fail(ErrIncompatibleValue());
   }
   Bucket* child = Nested(name);
-  if (child == nullptr) return Fail(tx_->err_.error());
+  if (child == nullptr) return Fail(ReadError());
 
   // Nested buckets first: their pages are freed one bucket at a time.
   std::vector<std::string> nested;
@@ -173,7 +177,7 @@ Status Bucket::DeleteBucket(std::string_view name) {
   for (Entry e = walk.First(); e; e = walk.Next()) {
     if (e.is_bucket) nested.emplace_back(e.key);
   }
-  if (!tx_->err_) return Fail(tx_->err_.error());
+  if (!tx_->err_) return Fail(ReadError());
   for (const std::string& n : nested) NIMBO_RETURN_IF_ERROR(child->DeleteBucket(n));
 
   if (auto it = buckets_.find(name); it != buckets_.end()) buckets_.erase(it);
@@ -184,7 +188,7 @@ Status Bucket::DeleteBucket(std::string_view name) {
   karst::Cursor c(this);
   c.SeekRaw(name);
   Node* n = c.LeafNode();
-  if (n == nullptr) return Fail(tx_->err_.error());
+  if (n == nullptr) return Fail(ReadError());
   n->Del(name);
   return {};
 }
@@ -199,7 +203,7 @@ Status Bucket::ForEach(const std::function<Status(const Entry&)>& f) {
 Status Bucket::SetSequence(uint64_t value) {
   NIMBO_RETURN_IF_ERROR(CheckWritable());
   // Loading the root makes the commit write the bucket's header.
-  if (root_node_ == nullptr && NodeFor(header_.root, nullptr) == nullptr) return Fail(tx_->err_.error());
+  if (root_node_ == nullptr && NodeFor(header_.root, nullptr) == nullptr) return Fail(ReadError());
   header_.sequence = value;
   return {};
 }
@@ -285,10 +289,10 @@ Status Bucket::Spill() {
 
     karst::Cursor c(this);
     Entry e = c.SeekRaw(name);
-    if (!tx_->err_) return Fail(tx_->err_.error());
+    if (!tx_->err_) return Fail(ReadError());
     NIMBO_CHECK_MSG(e && e.key == name && e.is_bucket, "opened bucket missing from its parent");
     Node* n = c.LeafNode();
-    if (n == nullptr) return Fail(tx_->err_.error());
+    if (n == nullptr) return Fail(ReadError());
     std::string_view k = tx_->arena().Copy(name);
     n->Put(k, k, value, 0, kBucketLeafFlag);
   }

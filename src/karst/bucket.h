@@ -74,6 +74,8 @@ class Bucket {
   Bucket(Tx* tx, BucketHeader header, PageView inline_page);
 
   Status CheckWritable() const;
+  // The damage a read in this transaction met.
+  Error ReadError() const;
   // The page or loaded node for `pgid`; false when the page is damaged.
   bool PageNode(Pgid pgid, PageView* page, Node** node);
   // Loads `pgid` into a node (cached); nullptr when its page is damaged.

@@ -234,7 +234,7 @@ Status Cursor::Delete() {
   if (!e) return {};
   if (e.is_bucket) return Fail(ErrIncompatibleValue());
   Node* n = LeafNode();
-  if (n == nullptr) return Fail(bucket_->tx_->Err().error());
+  if (n == nullptr) return Fail(bucket_->ReadError());
   n->Del(e.key);
   // Next() moves to the entry that followed the deleted one.
   --stack_[depth_ - 1].index;

@@ -128,6 +128,10 @@ Status DB::OpenFile(mode_t mode) {
       (void)Close();
       return loaded;
     }
+    std::lock_guard lock(meta_mu_);
+    stats_.free_pages = freelist_.free_count();
+    stats_.free_alloc = freelist_.count() * page_size_;
+    stats_.freelist_inuse = freelist_.Size();
   }
   return {};
 }
@@ -421,7 +425,7 @@ Status DB::Batch(const std::function<Status(Tx&)>& f) {
     }
     group = batch_;
     group->calls.push_back(&call);
-    if (group->calls.size() >= options_.max_batch_size) {
+    if (group->calls.size() >= std::max<size_t>(options_.max_batch_size, 1)) {
       batch_ = nullptr;  // full: later calls start the next group
       group->cv.notify_all();
     }

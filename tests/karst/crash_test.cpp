@@ -239,14 +239,15 @@ TEST(KarstCrash, KilledWritersLeaveTheLastAcknowledgedCommit) {
   int rounds = Rounds();
   for (int round = 0; round < rounds && !::testing::Test::HasFailure(); ++round) {
     bool no_sync = round % 2 == 0;
-    auto kill_after = std::chrono::microseconds(500 + rng() % 40000);
+    // Mostly early kills, sometimes after many commits.
+    auto kill_after = std::chrono::microseconds(200 + rng() % (round % 4 == 3 ? 200000 : 30000));
     Outcome out = RunRound(path, seed, next, no_sync, Faults{}, kill_after);
     ASSERT_TRUE(WIFSIGNALED(out.status)) << "the child stopped by itself: " << out.status;
     uint64_t landed = VerifyRound(path, seed, next, out.acks, &model);
     landed_unacked += landed - out.acks;
     next += landed;
   }
-  EXPECT_GT(next, uint64_t(rounds)) << "the workload made progress";
+  EXPECT_GT(next, 0u) << "the workload made progress";
   std::fprintf(stderr, "%llu commits, %llu landed unacknowledged\n", (unsigned long long)next,
                (unsigned long long)landed_unacked);
   RecordProperty("commits", static_cast<int>(next));

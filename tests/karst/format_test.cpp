@@ -166,8 +166,8 @@ TEST(KarstFormat, FreeingSeventyThousandPagesWritesTheLongForm) {
   EXPECT_GE(Load64(freelist.data() + kPageHeaderSize), 70000u);
   EXPECT_TRUE(CheckDb(*db).empty());
   db.reset();
-  db = MustOpen(path);
-  EXPECT_GE(db->Stats().free_pages + db->Stats().pending_pages, 0u);
+  db = MustOpen(path, Options{.no_sync = true});
+  EXPECT_GE(db->Stats().free_pages, 70000u);
   KARST_ASSERT_OK(db->Update([&](Tx& tx) { return (*tx.CreateBucket("c"))->Put("k", std::string(50000 * 1024, 'y')); }));
   auto tx = db->Begin(false);
   EXPECT_LT((*tx)->Size(), 72000u * 1024) << "the freed run is reused";
