@@ -9,7 +9,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "index/token_frequencies.h"
+#include "util/string_hash.h"
 #include "util/error.h"
 
 namespace nimbo::analysis {
@@ -26,7 +26,7 @@ class TokenMap {
   size_t size() const { return words_.size(); }
 
  private:
-  std::unordered_set<std::string, index::StringHash, std::equal_to<>> words_;
+  std::unordered_set<std::string, StringHash, std::equal_to<>> words_;
 };
 
 }  // namespace nimbo::analysis

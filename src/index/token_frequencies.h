@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "util/string_hash.h"
+
 namespace nimbo::index {
 
 struct TokenLocation {
@@ -35,11 +37,6 @@ class TokenFreq {
 
  private:
   uint64_t frequency_ = 0;
-};
-
-struct StringHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
 class TokenFrequencies {

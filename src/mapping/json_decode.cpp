@@ -39,6 +39,10 @@ bool hasNonFiniteNumber(const boost::json::value& root) {
   return false;
 }
 
+Error wrongKind(const boost::json::value& value, std::string_view key, std::string_view expected) {
+  return Error(fmt::format("cannot unmarshal {} into \"{}\" of type {}", JsonKindName(value), key, expected));
+}
+
 }  // namespace
 
 Result<boost::json::value> ParseJson(std::string_view text) {
@@ -84,10 +88,6 @@ std::string_view JsonKindName(const boost::json::value& value) {
     case boost::json::kind::object: return "object";
   }
   return "null";
-}
-
-static Error wrongKind(const boost::json::value& value, std::string_view key, std::string_view expected) {
-  return Error(fmt::format("cannot unmarshal {} into \"{}\" of type {}", JsonKindName(value), key, expected));
 }
 
 Status DecodeString(const boost::json::value& value, std::string_view key, std::string& out) {

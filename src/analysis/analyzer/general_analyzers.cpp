@@ -1,0 +1,53 @@
+#include "analysis/analyzer/general_analyzers.h"
+
+#include <array>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "analysis/analyzer.h"
+#include "registry/cache.h"
+#include "registry/components.h"
+
+namespace nimbo::analysis::analyzer {
+namespace {
+
+struct Assembly {
+  std::string_view name;
+  std::string_view tokenizer;
+  std::array<std::string_view, 2> tokenFilters;  // empty names are unused slots
+};
+
+constexpr Assembly kAssemblies[] = {
+    {"keyword", "single", {}},
+    {"simple", "letter", {"to_lower"}},
+    {"standard", "unicode", {"to_lower", "stop_en"}},
+    {"web", "web", {"to_lower", "stop_en"}},
+};
+
+Result<std::shared_ptr<const Analyzer>> build(const Assembly& assembly, registry::Cache& cache) {
+  auto tokenizer = cache.TokenizerNamed(assembly.tokenizer);
+  if (!tokenizer) return Fail(tokenizer.error());
+  std::vector<std::shared_ptr<const TokenFilter>> filters;
+  for (std::string_view name : assembly.tokenFilters) {
+    if (name.empty()) continue;
+    auto filter = cache.TokenFilterNamed(name);
+    if (!filter) return Fail(filter.error());
+    filters.push_back(*std::move(filter));
+  }
+  return std::make_shared<const Analyzer>(std::vector<std::shared_ptr<const CharFilter>>{}, *std::move(tokenizer),
+                                          std::move(filters));
+}
+
+}  // namespace
+
+void RegisterGeneralAnalyzers() {
+  for (const Assembly& assembly : kAssemblies) {
+    registry::Register<Analyzer>(std::string(assembly.name),
+                                 [&assembly](const boost::json::object&, registry::Cache& cache) {
+                                   return build(assembly, cache);
+                                 });
+  }
+}
+
+}  // namespace nimbo::analysis::analyzer
