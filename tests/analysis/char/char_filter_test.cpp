@@ -1,0 +1,92 @@
+// The registered character filters, resolved through a component cache.
+
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+#include <mutex>
+#include <string>
+
+#include "analysis/char/ascii_folding_table.h"
+#include "analysis/char_filter.h"
+#include "analysis/char/register_char_filters.h"
+#include "registry/cache.h"
+
+namespace nimbo::analysis::charfilter {
+namespace {
+
+class CharFilterTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static std::once_flag once;
+    std::call_once(once, RegisterCharFilters);
+  }
+
+  std::string run(std::string_view name, std::string text) {
+    auto filter = cache_.CharFilterNamed(name);
+    EXPECT_TRUE(filter.has_value()) << (filter ? "" : filter.error().message());
+    return filter ? (*filter)->Filter(std::move(text)) : "";
+  }
+  std::string runDefined(std::string_view json, std::string text) {
+    auto filter = cache_.DefineCharFilter("f" + std::to_string(defined_++), boost::json::parse(json).as_object());
+    EXPECT_TRUE(filter.has_value()) << (filter ? "" : filter.error().message());
+    return filter ? (*filter)->Filter(std::move(text)) : "";
+  }
+  std::string defineError(std::string_view json) {
+    auto filter = cache_.DefineCharFilter("bad", boost::json::parse(json).as_object());
+    return filter ? "no error" : filter.error().message();
+  }
+
+  registry::Cache cache_;
+  int defined_ = 0;
+};
+
+TEST_F(CharFilterTest, Html) {
+  EXPECT_EQ(run("html", "<p>word</p>"), " word ");
+  EXPECT_EQ(run("html", "a<br/>b<img src=\"x.png\" alt='y'>c &amp; d"), "a b c &amp; d");
+  EXPECT_EQ(run("html", "<!DOCTYPE html>x"), " x");
+  EXPECT_EQ(run("html", "1 < 2 > 0"), "1 < 2 > 0");
+}
+
+TEST_F(CharFilterTest, ZeroWidthSpaces) {
+  EXPECT_EQ(run("zero_width_spaces", "a\xe2\x80\x8c" "b\xe2\x80\x8d" "c"), "a b\xe2\x80\x8d" "c");
+}
+
+TEST_F(CharFilterTest, Regexp) {
+  EXPECT_EQ(runDefined(R"j({"type":"regexp","regexp":"(\\w+)@(\\w+)","replace":"$2 at ${1}"})j", "joe@home!"),
+            "home at joe!");
+  EXPECT_EQ(runDefined(R"j({"type":"regexp","regexp":"-","replace":7})j", "a-b"), "a b");
+  // Invalid UTF-8 outside matches passes through.
+  EXPECT_EQ(runDefined(R"j({"type":"regexp","regexp":"x"})j", "\xff" "x\xfe"), "\xff \xfe");
+  EXPECT_EQ(defineError(R"j({"type":"regexp"})j"), "error building char filter: must specify regexp");
+  EXPECT_EQ(defineError(R"j({"type":"regexp","regexp":"[a"})j").rfind(
+                "error building char filter: unable to build regexp char filter: error parsing regexp: ", 0),
+            0u);
+  EXPECT_EQ(cache_.CharFilterNamed("regexp").error().message(), "error building char filter: must specify regexp");
+}
+
+TEST_F(CharFilterTest, AsciiFolding) {
+  EXPECT_EQ(run("asciifolding", ""), "");
+  EXPECT_EQ(run("asciifolding", "plain ascii"), "plain ascii");
+  EXPECT_EQ(run("asciifolding", "\xc3\x80la cr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e"), "Ala creme brulee");
+  // Characters without a rendering are copied; invalid bytes become U+FFFD.
+  EXPECT_EQ(run("asciifolding", "\xe4\xb8\x80\xff\xc3\x9f"), "\xe4\xb8\x80\xef\xbf\xbdss");
+}
+
+TEST(AsciiFoldingTableTest, Renderings) {
+  struct Case {
+    char32_t c;
+    std::string_view want;
+  } cases[] = {
+      {0x00C0, "A"},  {0x00C6, "AE"}, {0x00DF, "ss"}, {0x00AB, "\""}, {0x00E7, "c"},  {0x0141, "L"},
+      {0x0153, "oe"}, {0x01C4, "DZ"}, {0x1E9E, "SS"}, {0x2019, "'"},  {0x201C, "\""}, {0x2014, "-"},
+      {0x2026, "..."}, {0x00B2, "2"}, {0x2081, "1"},  {0x2460, "1"},  {0x2474, "(1)"}, {0x2487, "(20)"},
+      {0x24B6, "A"},  {0x249C, "(a)"}, {0x2776, "1"}, {0xFB01, "fi"}, {0xFF21, "A"},  {0xFF10, "0"},
+      {0x1D00, "A"},  {0xA733, "aa"},
+      // No rendering: ASCII itself, spaces, letters of other scripts, fractions with U+2044.
+      {'a', ""},      {0x00A0, ""},   {0x2003, ""},   {0x03B1, ""},   {0x4E00, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FoldToAscii(c.c), c.want) << std::hex << static_cast<uint32_t>(c.c);
+}
+
+}  // namespace
+}  // namespace nimbo::analysis::charfilter
