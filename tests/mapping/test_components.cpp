@@ -4,7 +4,9 @@
 #include <mutex>
 
 #include "analysis/analyzer.h"
-#include "analysis/builtins/register_builtins.h"
+#include "analysis/analyzer/custom_analyzer.h"
+#include "analysis/datetime/layouts_parser.h"
+#include "analysis/tokenmap/custom_token_map.h"
 #include "registry/cache.h"
 #include "registry/components.h"
 #include "registry/config_value.h"
@@ -37,7 +39,9 @@ class SpaceTokenizer final : public analysis::Tokenizer {
 void RegisterTestComponents() {
   static std::once_flag once;
   std::call_once(once, [] {
-    analysis::builtins::RegisterBuiltinComponents();
+    analysis::analyzer::RegisterCustomAnalyzer();
+    analysis::tokenmap::RegisterCustomTokenMap();
+    analysis::datetime::RegisterDateTimeParsers();
     registry::Register<analysis::Tokenizer>(
         "test_space", [](const boost::json::object&, registry::Cache&) -> Result<std::shared_ptr<const analysis::Tokenizer>> {
           return std::make_shared<SpaceTokenizer>();
