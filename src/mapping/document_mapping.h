@@ -44,6 +44,9 @@ class DocumentMapping {
   void AddFieldMappingsAt(std::string_view property, std::vector<FieldMapping> fieldMappings);
   void AddFieldMapping(FieldMapping fieldMapping);
 
+  // The lookups below return pointers into this mapping, valid while it is
+  // not changed.
+
   // The mapping reached by following every element of the dotted path
   // through Properties, or null when an element is missing.
   const DocumentMapping* DocumentMappingForPath(std::string_view path) const;
