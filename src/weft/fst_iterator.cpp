@@ -8,7 +8,8 @@ namespace nimbo::weft {
 Status FSTIterator::Reset(const FST& fst, std::string_view start, std::string_view end, const Automaton* aut) {
   states_ = fst.states();
   root_ = fst.root();
-  aut_ = aut;
+  static const AlwaysMatch kAll;
+  aut_ = aut != nullptr ? aut : &kAll;
   start_.assign(start);
   end_.assign(end);
   has_end_ = !end.empty();

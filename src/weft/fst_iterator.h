@@ -32,8 +32,8 @@ class FSTIterator {
   Status Next();
   // Moves to the first key not below `key` (clamped into the range).
   Status Seek(std::string_view key);
-  // Restarts over `fst` with a new range and automaton, standing on the
-  // range's first key. An empty `end` means no upper bound.
+  // Restarts over `fst` with a new range and automaton (none: every key),
+  // standing on the range's first key. An empty `end` means no upper bound.
   Status Reset(const FST& fst, std::string_view start, std::string_view end, const Automaton* aut);
 
  private:

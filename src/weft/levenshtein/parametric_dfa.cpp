@@ -123,13 +123,13 @@ Result<DFA> ParametricDFA::BuildDfa(std::string_view query, uint8_t ed) const {
 
   // Parametric states (shape, offset) get numbers in discovery order.
   std::vector<int32_t> numbers((size_t{query_len} + 1) * shapes, -1);
-  std::vector<std::pair<uint32_t, uint32_t>> states;
+  std::vector<ParametricState> states;
   auto number = [&](uint32_t shape, uint32_t offset) -> Result<uint32_t> {
     if (offset > query_len) return Fail(fmt::format("parametric_dfa: buildDfa, err: offset {} past the query", offset));
     int32_t& n = numbers[size_t{offset} * shapes + shape];
     if (n < 0) {
       n = static_cast<int32_t>(states.size());
-      states.emplace_back(shape, offset);
+      states.push_back({shape, offset});
     }
     return static_cast<uint32_t>(n);
   };
@@ -140,7 +140,7 @@ Result<DFA> ParametricDFA::BuildDfa(std::string_view query, uint8_t ed) const {
   Utf8DFABuilder builder(static_cast<uint32_t>(kStateLimit));
   for (size_t i = 0; i < states.size(); ++i) {
     if (i >= kStateLimit) return Fail(ErrTooManyStates());
-    const auto [shape, offset] = states[i];
+    const auto [shape, offset] = states[i];  // a copy: `states` grows below
     auto successor = [&](uint32_t chi) -> Result<uint32_t> {
       const Transition& t = transitions_[size_t{shape} * transitionStride_ + chi];
       return number(t.destShapeID, t.destShapeID == 0 ? 0 : offset + t.deltaOffset);

@@ -25,6 +25,13 @@ struct Transition {
   uint32_t deltaOffset = 0;
 };
 
+// A state of a query's automaton before byte expansion: a shape placed at
+// an offset in the query.
+struct ParametricState {
+  uint32_t shapeID = 0;
+  uint32_t offset = 0;
+};
+
 class ParametricDFA {
  public:
   static Result<ParametricDFA> FromNFA(const LevenshteinNFA& nfa);

@@ -40,8 +40,7 @@ void Compiler::EmitSequence(const utf8::Sequence& seq) {
 
 Status Compiler::CompileRange(char32_t lo, char32_t hi) {
   NIMBO_RETURN_IF_ERROR(utf8::NewSequencesPrealloc(lo, hi, &seqs_, &range_stack_));
-  // Copy: a nested call would reuse the buffer.
-  const utf8::Sequences seqs = seqs_;
+  const utf8::Sequences& seqs = seqs_;  // nothing below splits again
   if (seqs.empty()) {
     // Only surrogates: nothing can match.
     uint32_t i = Emit(InstOp::kRange);

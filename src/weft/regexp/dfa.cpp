@@ -42,6 +42,7 @@ class DfaBuilder {
  public:
   DfaBuilder(const Prog& prog, size_t limit) : prog_(prog), limit_(limit), set_(prog.size()), stack_() {
     cache_.reserve(1024);
+    dfa_.next_.reserve(64 * 256);
     // Bytes no range instruction tells apart behave alike: compute each
     // successor once per class of such bytes.
     std::array<bool, 257> cut{};

@@ -96,7 +96,8 @@ void FuzzBuilder(std::string_view text) {
 void FuzzRegexp(std::string_view pattern) {
   auto parsed = regexp::Parse(pattern);
   if (!parsed) return;
-  (void)regexp::Regexp::NewParsedWithLimit(pattern, **parsed, 20000);
+  // A small program keeps each run short; big ones only cost time.
+  (void)regexp::Regexp::NewParsedWithLimit(pattern, **parsed, 100 * regexp::kInstSize);
 }
 
 }  // namespace
