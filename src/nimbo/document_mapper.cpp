@@ -1,14 +1,17 @@
 #include "nimbo/document_mapper.h"
 
+#include "document/document_walk.h"
+
 namespace nimbo {
 
-// Documents and the mapping walk that fills them are not part of this
-// build yet; until they are, indexing reports it instead of storing an
-// empty document.
 Result<std::shared_ptr<const index::Document>> MapDocument(const mapping::IndexMapping* mapping,
                                                            std::string_view id,
                                                            const boost::json::value& data) {
-  return Fail("document mapping is not available in this build");
+  const auto* impl = dynamic_cast<const mapping::IndexMappingImpl*>(mapping);
+  if (impl == nullptr) return Fail("index has no document mapping");
+  auto document = std::make_shared<document::Document>(std::string(id));
+  document::MapDocument(*impl, *document, data);
+  return document;
 }
 
 }  // namespace nimbo

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <boost/json/parse.hpp>
 #include <fstream>
 
 #include "analysis/tokenizer.h"
@@ -191,6 +192,17 @@ TEST_F(IndexImplTest, EveryOperationAfterCloseAnswersIndexClosed) {
   EXPECT_EQ(index->IndexDocument("", boost::json::value()).error().message(), "document ID cannot be empty");
 }
 
+TEST_F(IndexImplTest, IndexingMapsTheDocumentThroughTheMapping) {
+  auto index = create("docs");
+  ASSERT_NE(index, nullptr);
+  ASSERT_TRUE(index->IndexDocument("d1", boost::json::parse(R"({"title":"hello","n":1})")));
+  ASSERT_TRUE(index->IndexDocument("d2", boost::json::parse("\"bare\"")));
+  EXPECT_EQ(index->DocCount().value(), 2u);
+  ASSERT_TRUE(index->Delete("d1"));
+  EXPECT_EQ(index->DocCount().value(), 1u);
+  EXPECT_TRUE(index->Close());
+}
+
 TEST_F(IndexImplTest, FieldDictionaryHoldsTheIndexOpenUntilClosed) {
   auto index = create("dicts");
   ASSERT_NE(index, nullptr);
@@ -236,13 +248,18 @@ TEST_F(IndexImplTest, BatchOperationsReplaceEachOther) {
   EXPECT_EQ(batch->Size(), 2u);
   EXPECT_EQ(batch->String(), "Batch (1 ops, 1 internal ops)\n\tDELETE - 'a'\n\tDELETE INTERNAL - 'k'\n");
   EXPECT_EQ(batch->IndexDocument("", boost::json::value()).error().message(), "document ID cannot be empty");
+  ASSERT_TRUE(batch->IndexDocument("b", boost::json::parse(R"({"title":"x"})")));
+  EXPECT_GT(batch->LastDocSize(), 0u);
+  EXPECT_EQ(batch->TotalDocsSize(), batch->LastDocSize());
+  batch->Delete("b");
+  EXPECT_EQ(batch->String(), "Batch (2 ops, 1 internal ops)\n\tDELETE - 'a'\n\tDELETE - 'b'\n\tDELETE INTERNAL - 'k'\n");
 
   auto other = index->NewBatch();
   other->Delete("bb");
   batch->Merge(other.get());
   batch->Merge(nullptr);
-  EXPECT_EQ(batch->Size(), 3u);
-  EXPECT_EQ(batch->TotalDocsSize(), 3u);  // deletes count their IDs only
+  EXPECT_EQ(batch->Size(), 4u);
+  EXPECT_EQ(batch->TotalDocsSize(), 4u);  // deletes count their IDs only
   batch->Reset();
   EXPECT_EQ(batch->Size(), 0u);
   EXPECT_EQ(batch->TotalDocsSize(), 0u);
