@@ -4,6 +4,7 @@
 #include <string>
 
 #include "analysis/lang/word_lists.h"
+#include "analysis/token/elision_filter.h"
 #include "analysis/token/preset_filter.h"
 #include "analysis/token/stop_tokens_filter.h"
 #include "analysis/token_map.h"
@@ -21,6 +22,10 @@ void registerWordList(const WordList& list) {
   });
   if (list.name.starts_with("stop_")) {
     token::RegisterPresetFilter(std::string(list.name), token::NewStopTokensFilter, "stop_token_map", list.name);
+  } else if (list.name.starts_with("articles_")) {
+    // "articles_fr" serves "elision_fr".
+    const std::string language(list.name.substr(list.name.find('_') + 1));
+    token::RegisterPresetFilter("elision_" + language, token::NewElisionFilter, "articles_token_map", list.name);
   }
 }
 

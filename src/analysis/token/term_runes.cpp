@@ -5,6 +5,23 @@
 
 namespace nimbo::analysis::token {
 
+size_t RuneLength(std::string_view bytes) {
+  if (static_cast<unsigned char>(bytes.front()) < 0x80) return 1;
+  return DecodeRune(bytes).length;
+}
+
+size_t RuneCount(std::string_view bytes) {
+  size_t count = 0;
+  for (size_t i = 0; i < bytes.size(); i += RuneLength(bytes.substr(i))) ++count;
+  return count;
+}
+
+size_t RunePrefixBytes(std::string_view bytes, size_t n) {
+  size_t i = 0;
+  for (; n > 0 && i < bytes.size(); --n) i += RuneLength(bytes.substr(i));
+  return i;
+}
+
 void TermRunes::Assign(std::string_view term) {
   runes_.clear();
   while (!term.empty()) {

@@ -15,6 +15,13 @@
 
 namespace nimbo::analysis::token {
 
+// Code-point counting and cutting over bytes. An invalid byte counts as one
+// code point and is kept as it is (these helpers never rewrite bytes).
+size_t RuneLength(std::string_view bytes);  // length of the first code point; bytes not empty
+size_t RuneCount(std::string_view bytes);
+// Byte length of the first `n` code points (all bytes when there are fewer).
+size_t RunePrefixBytes(std::string_view bytes, size_t n);
+
 class TermRunes {
  public:
   using Storage = boost::container::small_vector<char32_t, 64>;
