@@ -202,39 +202,46 @@ void Node::Rebalance() {
   parent_->Rebalance();
 }
 
-size_t Node::SplitIndex(size_t threshold) const {
-  size_t size = kPageHeaderSize;
-  size_t index = 0;
-  for (size_t i = 0; i + 2 < items_.size(); ++i) {
-    index = i;
-    size_t elem = kElementSize + items_[i].key.size() + items_[i].value.size();
-    if (i >= 2 && size + elem > threshold) break;
-    size += elem;
-  }
-  return index;
-}
-
-Node* Node::SplitTwo(size_t page_size) {
-  if (items_.size() <= 4 || SizeLessThan(page_size)) return nullptr;
+std::vector<Node*> Node::Split(size_t page_size) {
+  std::vector<Node*> nodes{this};
+  size_t n = items_.size();
+  if (n <= 4 || SizeLessThan(page_size)) return nodes;
   double fill = std::clamp(bucket_->fill_percent_, 0.1, 1.0);
-  size_t index = SplitIndex(static_cast<size_t>(static_cast<double>(page_size) * fill));
+  size_t threshold = static_cast<size_t>(static_cast<double>(page_size) * fill);
+
+  // Cut points in one pass. Each piece is split off the remainder as if the
+  // remainder were split in two: it takes items until the next one would
+  // pass the threshold (at least two, leaving at least two), and the rest
+  // splits again while it has more than 4 items and fills a page.
+  std::vector<size_t> suffix(n + 1, 0);  // element bytes from i to the end
+  for (size_t i = n; i-- > 0;) suffix[i] = suffix[i + 1] + kElementSize + items_[i].key.size() + items_[i].value.size();
+  std::vector<size_t> cuts;
+  for (size_t start = 0; n - start > 4 && kPageHeaderSize + suffix[start] >= page_size;) {
+    size_t size = kPageHeaderSize, index = start;
+    for (size_t i = start; i + 2 < n; ++i) {
+      index = i;
+      size_t elem = suffix[i] - suffix[i + 1];
+      if (i - start >= 2 && size + elem > threshold) break;
+      size += elem;
+    }
+    cuts.push_back(index);
+    start = index;
+  }
 
   Tx* tx = bucket_->tx_;
   if (parent_ == nullptr) {
     parent_ = tx->NewNode(bucket_, false, nullptr);
     parent_->children_.push_back(this);
   }
-  Node* next = tx->NewNode(bucket_, is_leaf_, parent_);
-  parent_->children_.push_back(next);
-  next->items_.assign(items_.begin() + index, items_.end());
-  items_.resize(index);
-  ++tx->stats_.split;
-  return next;
-}
-
-std::vector<Node*> Node::Split(size_t page_size) {
-  std::vector<Node*> nodes{this};
-  for (Node* n = this; (n = n->SplitTwo(page_size)) != nullptr;) nodes.push_back(n);
+  for (size_t c = 0; c < cuts.size(); ++c) {
+    size_t end = c + 1 < cuts.size() ? cuts[c + 1] : n;
+    Node* next = tx->NewNode(bucket_, is_leaf_, parent_);
+    parent_->children_.push_back(next);
+    next->items_.assign(items_.begin() + cuts[c], items_.begin() + end);
+    nodes.push_back(next);
+    ++tx->stats_.split;
+  }
+  items_.resize(cuts.front());
   return nodes;
 }
 

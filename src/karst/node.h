@@ -78,10 +78,9 @@ class Node {
   Node* NextSibling();
   Node* PrevSibling();
   void RemoveChild(Node* child);
-  // Splits into nodes that each fit a page at the bucket's fill fraction.
+  // Splits into nodes that each fit a page at the bucket's fill fraction;
+  // the first is this node.
   std::vector<Node*> Split(size_t page_size);
-  Node* SplitTwo(size_t page_size);
-  size_t SplitIndex(size_t threshold) const;
   // Moves the children of `from` that are loaded under this node.
   void AdoptChildrenOf(const std::vector<Item>& items);
   void Discard();
