@@ -30,9 +30,10 @@ uint64_t Registry::Hash(const BuilderNode& node) {
 }
 
 uint64_t Registry::Entry(BuilderNode* node, uint64_t** cell_addr) {
-  Cell* bucket = &cells_[(Hash(*node) % table_size_) * mru_size_];
+  const uint64_t hash = Hash(*node);
+  Cell* bucket = &cells_[(hash % table_size_) * mru_size_];
   for (size_t i = 0; i < mru_size_; ++i) {
-    if (bucket[i].node != nullptr && bucket[i].node->Equals(*node)) {
+    if (bucket[i].hash == hash && bucket[i].node != nullptr && bucket[i].node->Equals(*node)) {
       Cell hit = bucket[i];
       for (size_t j = i; j > 0; --j) bucket[j] = bucket[j - 1];
       bucket[0] = hit;
@@ -42,7 +43,7 @@ uint64_t Registry::Entry(BuilderNode* node, uint64_t** cell_addr) {
   // Miss: the least recently used cell gives up its node and moves to the front.
   pool_->Put(bucket[mru_size_ - 1].node);
   for (size_t j = mru_size_ - 1; j > 0; --j) bucket[j] = bucket[j - 1];
-  bucket[0] = Cell{kNoneAddr, node};
+  bucket[0] = Cell{kNoneAddr, hash, node};
   *cell_addr = &bucket[0].addr;
   return kNoneAddr;
 }

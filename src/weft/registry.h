@@ -29,6 +29,7 @@ class Registry {
  private:
   struct Cell {
     uint64_t addr = 0;
+    uint64_t hash = 0;  // checked first: most misses never touch the node
     BuilderNode* node = nullptr;
   };
 
