@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "analysis/date_time_parser.h"
 #include "mapping/settings.h"
@@ -342,6 +344,31 @@ TEST_F(IndexMappingTest, AddCustomRecordsOnlyWhatTheCacheAccepts) {
   EXPECT_NE(im->MarshalJson().find(R"("analysis":{"analyzers":{"mine":{"n":1,"tokenizer":"test_space","type":"custom"}}})"),
             std::string::npos);
   EXPECT_NE(im->AnalyzerNamed("mine"), nullptr);
+}
+
+TEST_F(IndexMappingTest, ConcurrentUsersOfOneMappingShareItsComponents) {
+  auto im = parse(kRichInput);
+  ASSERT_NE(im, nullptr);
+  constexpr int kThreads = 6;
+  std::vector<const analysis::Analyzer*> analyzers(kThreads);
+  std::vector<const analysis::DateTimeParser*> parsers(kThreads);
+  {
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&, i] {
+        EXPECT_TRUE(im->Validate());
+        analyzers[i] = im->AnalyzerNamed("standard").get();
+        parsers[i] = im->DateTimeParserNamed("").get();
+        EXPECT_EQ(im->AnalyzerNameForPath("title"), "my");
+        EXPECT_TRUE(im->AnalyzeText("my", "a b"));
+      });
+    }
+  }
+  for (int i = 0; i < kThreads; ++i) {
+    EXPECT_NE(analyzers[i], nullptr);
+    EXPECT_EQ(analyzers[i], analyzers[0]);
+    EXPECT_EQ(parsers[i], parsers[0]);
+  }
 }
 
 TEST_F(IndexMappingTest, DocumentMappingBuilders) {
