@@ -9,3 +9,13 @@ find_package(ICU 72 REQUIRED COMPONENTS uc i18n data)
 find_package(OpenSSL REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+
+# The Snowball project's stemmers (C library, no CMake package of its own).
+find_path(LIBSTEMMER_INCLUDE_DIR libstemmer.h REQUIRED)
+find_library(LIBSTEMMER_LIBRARY stemmer REQUIRED)
+if(NOT TARGET stemmer::stemmer)
+  add_library(stemmer::stemmer UNKNOWN IMPORTED)
+  set_target_properties(stemmer::stemmer PROPERTIES
+    IMPORTED_LOCATION ${LIBSTEMMER_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${LIBSTEMMER_INCLUDE_DIR})
+endif()

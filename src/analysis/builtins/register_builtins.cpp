@@ -7,6 +7,8 @@
 #include "analysis/char/register_char_filters.h"
 #include "analysis/datetime/layouts_parser.h"
 #include "analysis/lang/register_languages.h"
+#include "analysis/porter/porter_stemmer.h"
+#include "analysis/snowball/snowball_stemmer_filter.h"
 #include "analysis/token/register_token_filters.h"
 #include "analysis/tokenizer/register_tokenizers.h"
 #include "analysis/tokenmap/custom_token_map.h"
@@ -24,6 +26,8 @@ void RegisterBuiltinComponents() {
     datetime::RegisterDateTimeParsers();
     token::RegisterTokenFilters();
     lang::RegisterLanguageComponents();
+    porter::RegisterPorterStemmer();
+    snowball::RegisterSnowballStemmers();
   });
 }
 
