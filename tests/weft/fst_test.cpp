@@ -315,6 +315,44 @@ TEST(FstProperty, MatchesAnOrderedMap) {
   }
 }
 
+// Enough keys that addresses and outputs need three and more bytes, and a
+// small registry so that many equal states are written more than once.
+TEST(FstProperty, LargeDictionaryRoundTrips) {
+  std::mt19937_64 rng(5);
+  KeyMap keys;
+  while (keys.size() < 100000) {
+    std::string k = std::to_string(rng() % 100000000);
+    k += "abcdefgh"[rng() % 8];
+    keys[k] = rng() >> (rng() % 64);
+  }
+  const auto bytes = BuildBytes(keys, BuilderOpts{.RegistryTableSize = 97, .RegistryMRUSize = 2});
+  EXPECT_GT(bytes.size(), size_t{1} << 17);
+  FST fst = LoadOrDie(bytes);
+  ASSERT_EQ(fst.Len(), keys.size());
+  for (const auto& [k, v] : keys) ASSERT_EQ(*fst.Get(k), v) << k;
+  auto it = *fst.Iterator("", "");
+  for (const auto& [k, v] : keys) {
+    ASSERT_EQ(it.Current(), (std::pair<std::string_view, uint64_t>(k, v)));
+    (void)it.Next();
+  }
+  EXPECT_TRUE(IsIteratorDone(it.Next().error()));
+}
+
+TEST(FstAutomaton, TheFstWalksItsOwnStates) {
+  const auto bytes = BuildBytes({{"ab", 1}, {"ac", 2}});
+  FST fst = LoadOrDie(bytes);
+  uint64_t s = fst.Start();
+  s = fst.Accept(s, 'a');
+  EXPECT_TRUE(fst.CanMatch(s));
+  EXPECT_FALSE(fst.IsMatch(s));
+  EXPECT_TRUE(fst.IsMatch(fst.Accept(s, 'c')));
+  EXPECT_FALSE(fst.CanMatch(fst.Accept(s, 'd')));
+  // Walking one FST with another keeps exactly the shared keys.
+  const auto other_bytes = BuildBytes({{"ab", 7}, {"b", 8}});
+  FST other = LoadOrDie(other_bytes);
+  EXPECT_EQ(Drain(fst.Search(other, "", "")), (Pairs{{"ab", 1}}));
+}
+
 // Mutated FST bytes must give errors or finite walks, never crashes.
 TEST(FstCorruption, MutatedBytesNeverCrashOrLoop) {
   std::mt19937_64 rng(7);
