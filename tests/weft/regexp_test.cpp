@@ -178,6 +178,14 @@ TEST(RegexpProperty, AgreesWithTheReferenceEngine) {
     auto bytes = testing::BuildBytes(keys);
     FST fst = testing::LoadOrDie(bytes);
     ASSERT_EQ(testing::Drain(fst.Search(*re, "", "")), expected) << pattern;
+    // The same walk restricted to a range of terms.
+    std::string lo = gen.Term(), hi = gen.Term();
+    if (hi < lo) std::swap(lo, hi);
+    testing::Pairs in_range;
+    for (const auto& kv : expected) {
+      if (kv.first >= lo && (hi.empty() || kv.first < hi)) in_range.push_back(kv);
+    }
+    ASSERT_EQ(testing::Drain(fst.Search(*re, lo, hi)), in_range) << pattern << " [" << lo << ", " << hi << ")";
   }
 }
 
