@@ -114,19 +114,44 @@ std::string FormatDouble(double value) {
 
 void AppendJsonDouble(std::string& out, double value) {
   char buf[64];
+  // The shortest round-trip digits come from the scientific form; fixed
+  // notation of a large integral double would print every exact digit.
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  const std::string_view text(buf, r.ptr - buf);
+  const size_t e = text.find('e');
   const double magnitude = std::fabs(value);
   if (magnitude != 0 && (magnitude < 1e-6 || magnitude >= 1e21)) {
-    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    std::string_view text(buf, r.ptr - buf);
-    const size_t e = text.find('e');
     out.append(text.substr(0, e + 2));  // mantissa, 'e' and the sign
-    std::string_view digits = text.substr(e + 2);
-    while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
-    out.append(digits);
+    std::string_view exponentDigits = text.substr(e + 2);
+    while (exponentDigits.size() > 1 && exponentDigits.front() == '0') exponentDigits.remove_prefix(1);
+    out.append(exponentDigits);
     return;
   }
-  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-  out.append(buf, r.ptr - buf);
+  std::string_view mantissa = text.substr(0, e);
+  if (!mantissa.empty() && mantissa.front() == '-') {
+    out += '-';
+    mantissa.remove_prefix(1);
+  }
+  std::string digits;
+  for (const char c : mantissa) {
+    if (c != '.') digits += c;
+  }
+  const int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
+  if (exponent < 0) {
+    out += "0.";
+    out.append(static_cast<size_t>(-exponent - 1), '0');
+    out += digits;
+    return;
+  }
+  const size_t integerDigits = static_cast<size_t>(exponent) + 1;
+  if (digits.size() <= integerDigits) {
+    out += digits;
+    out.append(integerDigits - digits.size(), '0');
+    return;
+  }
+  out.append(digits, 0, integerDigits);
+  out += '.';
+  out.append(digits, integerDigits, std::string::npos);
 }
 
 std::string FormatDuration(int64_t ns) {
