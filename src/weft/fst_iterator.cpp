@@ -53,7 +53,10 @@ void FSTIterator::Clear() {
 }
 
 Status FSTIterator::SeekPath(std::string_view target) {
-  std::string_view key = target;
+  // The target may be a view of key_ (the current key), which the walk
+  // below rewrites.
+  seek_key_.assign(target);
+  std::string_view key = seek_key_;
   if (key < std::string_view(start_)) key = start_;
   if (has_end_ && key > std::string_view(end_)) key = end_;
 

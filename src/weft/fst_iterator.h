@@ -63,6 +63,7 @@ class FSTIterator {
   bool has_end_ = false;
   std::vector<Frame> frames_;  // frames_[0] is the root
   std::string key_;            // one byte per frame below the root
+  std::string seek_key_;       // scratch copy of a Seek target
 };
 
 }  // namespace nimbo::weft

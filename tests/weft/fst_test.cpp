@@ -206,6 +206,10 @@ TEST(FstIterator, RangeAndSeek) {
   EXPECT_EQ(it.Current().first, "c");
   ASSERT_TRUE(it.Seek("a"));
   EXPECT_EQ(it.Current().first, "a");
+  // Seeking to the key the iterator stands on (a view of its own buffer).
+  ASSERT_TRUE(it.Next());
+  ASSERT_TRUE(it.Seek(it.Current().first));
+  EXPECT_EQ(it.Current(), (std::pair<std::string_view, uint64_t>("b", 2)));
   EXPECT_TRUE(IsIteratorDone(it.Seek("e").error()));
   EXPECT_TRUE(IsIteratorDone(it.Next().error()));
 
