@@ -183,7 +183,6 @@ void PorterStem(token::TermRunes& word) {
 
 void PorterStemTerm(std::string& term) {
   token::TermRunes runes(term);
-  if (runes.size() <= 2) return;
   PorterStem(runes);
   runes.WriteTo(term);
 }

@@ -8,12 +8,22 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/token/term_runes.h"
 #include "analysis/token_filter.h"
 
 namespace nimbo::analysis::token {
 
 // Rewrites `term` in place (it may grow or shrink).
 using TermRewrite = void (*)(std::string& term);
+
+// Adapts a rewrite of code points to TermRewrite: decodes the term (invalid
+// bytes become U+FFFD), rewrites, and encodes it back over its own bytes.
+template <void (*Rewrite)(TermRunes&)>
+void RewriteRunes(std::string& term) {
+  TermRunes runes(term);
+  Rewrite(runes);
+  runes.WriteTo(term);
+}
 
 enum class KeywordPolicy {
   kIgnore,   // every token is rewritten
