@@ -55,11 +55,11 @@ Result<bool> FST::Contains(std::string_view key) const {
   return v->has_value();
 }
 
-Reader FST::GetReader() const { return Reader(this); }
+Reader FST::GetReader() const { return Reader(*this); }
 
 Result<std::optional<uint64_t>> Reader::Get(std::string_view key) {
-  const auto states = fst_->states();
-  NIMBO_RETURN_IF_ERROR(state_.Decode(states, fst_->root()));
+  const auto states = states_;
+  NIMBO_RETURN_IF_ERROR(state_.Decode(states, root_));
   uint64_t total = 0;
   for (char c : key) {
     int i = state_.Find(static_cast<uint8_t>(c));

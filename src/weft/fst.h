@@ -82,14 +82,16 @@ class FST final : public Automaton {
   std::function<void()> closer_;
 };
 
-// Repeated point lookups with one reusable decoded state.
+// Repeated point lookups with one reusable decoded state. Like an iterator
+// it borrows the FST's bytes, not the FST object.
 class Reader {
  public:
-  explicit Reader(const FST* fst) : fst_(fst) {}
+  explicit Reader(const FST& fst) : states_(fst.states()), root_(fst.root()) {}
   Result<std::optional<uint64_t>> Get(std::string_view key);
 
  private:
-  const FST* fst_;
+  std::span<const uint8_t> states_;
+  uint64_t root_;
   State state_;
 };
 
