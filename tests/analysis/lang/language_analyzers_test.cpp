@@ -1,0 +1,69 @@
+// The language analyzers end to end, from text to tokens.
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+
+#include "analysis/analyzer.h"
+#include "analysis/builtins/register_builtins.h"
+#include "analysis/lang/language_analyzers.h"
+#include "registry/cache.h"
+
+namespace nimbo::analysis::testing {
+namespace {
+
+struct Term {
+  std::string term;
+  int64_t position;
+  bool operator==(const Term&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Term& t) { return os << t.term << "@" << t.position; }
+
+class LanguageAnalyzersTest : public ::testing::Test {
+ protected:
+  void SetUp() override { builtins::RegisterBuiltinComponents(); }
+
+  std::vector<Term> analyze(std::string_view analyzer, std::string_view text) {
+    auto resolved = cache_.AnalyzerNamed(analyzer);
+    EXPECT_TRUE(resolved.has_value()) << analyzer << ": " << resolved.error().message();
+    if (!resolved) return {};
+    std::vector<Term> terms;
+    for (const Token& token : (*resolved)->Analyze(text)) terms.push_back({token.Term, token.Position});
+    return terms;
+  }
+
+  registry::Cache cache_;
+};
+
+TEST_F(LanguageAnalyzersTest, EveryLanguageAnalyzerResolves) {
+  for (const lang::AnalyzerRecipe& recipe : lang::LanguageAnalyzerRecipes()) {
+    auto analyzer = cache_.AnalyzerNamed(recipe.name);
+    ASSERT_TRUE(analyzer.has_value()) << recipe.name << ": " << analyzer.error().message();
+    EXPECT_EQ((*analyzer)->TokenFilters().size(), recipe.tokenFilters.size()) << recipe.name;
+    EXPECT_TRUE((*analyzer)->Analyze("").empty()) << recipe.name;
+    (*analyzer)->Analyze("\xFF\xC3(caf\xC3\xA9 \xE2\x82 x\xF0\x9F");  // invalid UTF-8 must not crash
+  }
+  EXPECT_EQ(lang::LanguageAnalyzerRecipes().size(), 20u);
+}
+
+TEST_F(LanguageAnalyzersTest, Examples) {
+  EXPECT_EQ(analyze("en", "The cats' toys were running"),
+            (std::vector<Term>{{"cat", 2}, {"toi", 3}, {"run", 5}}));
+  EXPECT_EQ(analyze("fr", "l'avion L'Avion"), (std::vector<Term>{{"avion", 1}, {"l'avion", 2}}));
+  EXPECT_EQ(analyze("de", "H\u00E4user"), (std::vector<Term>{{"haus", 1}}));
+  EXPECT_EQ(analyze("es", "luces casas"), (std::vector<Term>{{"luz", 1}, {"cas", 2}}));
+  EXPECT_EQ(analyze("it", "ragazzi amiche gatti"),
+            (std::vector<Term>{{"ragazz", 1}, {"amic", 2}, {"gatti", 3}}));
+  EXPECT_EQ(analyze("cjk", "\u4E00\u4E8C\u4E09"), (std::vector<Term>{{"\u4E00\u4E8C", 1}, {"\u4E8C\u4E09", 2}}));
+  EXPECT_EQ(analyze("da", "og hundene"), (std::vector<Term>{{"hund", 2}}));
+  EXPECT_EQ(analyze("tr", "Ankara'dan"), (std::vector<Term>{{"ankar", 1}}));
+}
+
+TEST_F(LanguageAnalyzersTest, ComponentDefinedInTheIndexChangesTheAnalyzer) {
+  ASSERT_TRUE(cache_.DefineTokenMap("stop_en", boost::json::parse(R"({"type":"custom","tokens":["cats"]})")
+                                                   .as_object()));
+  EXPECT_EQ(analyze("en", "the cats"), (std::vector<Term>{{"the", 1}}));
+}
+
+}  // namespace
+}  // namespace nimbo::analysis::testing
