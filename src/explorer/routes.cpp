@@ -2,6 +2,7 @@
 
 #include "explorer/file_server.h"
 #include "http/handlers.h"
+#include "http/mapping/handlers.h"
 
 namespace nimbo::explorer {
 namespace {
@@ -43,6 +44,13 @@ std::unique_ptr<Router> NewExplorerRouter(RouteOptions options) {
   router->Handle("", "/", [](http::Request&, http::Response& resp) {
     Redirect(resp, "/static/index.html", 302);
   });
+  // The mapping editor's API comes before the REST routes so that its
+  // paths win over "/api/{indexName}".
+  http::mapping::RegisterHandlers(
+      [&router](std::string method, std::string path, http::mapping::HandlerFunc handler) {
+        router->Handle(std::move(method), std::move(path), std::move(handler));
+      },
+      "/api");
 
   const std::string& base = options.dataDir;
   router->Handle("PUT", "/api/{indexName}", wrap(http::CreateIndexHandler{base, indexNameLookup}));
