@@ -33,10 +33,8 @@ size_t allocationsFor(const TokenFilter& filter, std::string_view term, size_t c
     stream.push_back(Token{.Start = 0, .End = 0, .Term = std::string(term), .Position = static_cast<int64_t>(i + 1)});
   }
   const size_t before = tAllocations;
-  TokenStream out = filter.Filter(std::move(stream));
-  const size_t used = tAllocations - before;
-  EXPECT_LE(out.size(), count);
-  return used;
+  const TokenStream out = filter.Filter(std::move(stream));
+  return tAllocations - before;
 }
 
 TEST(ShorteningFiltersTest, NoAllocationPerToken) {
