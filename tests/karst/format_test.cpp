@@ -158,19 +158,22 @@ TEST(KarstFormat, FreeingSeventyThousandPagesWritesTheLongForm) {
   KARST_ASSERT_OK(db->Update([&](Tx& tx) { return (*tx.CreateBucket("b"))->Put("big", big); }));
   KARST_ASSERT_OK(db->Update([&](Tx& tx) { return tx.DeleteBucket("b"); }));
   KARST_ASSERT_OK(db->Update([&](Tx&) { return Status{}; }));
-  std::string file = ReadFile(path);
-  Meta m0 = MetaAt(file, 1024, 0), m1 = MetaAt(file, 1024, 1);
+  std::string metas = testing::ReadRange(path, 0, 2048);
+  Meta m0 = MetaAt(metas, 1024, 0), m1 = MetaAt(metas, 1024, 1);
   const Meta& m = m0.txid > m1.txid ? m0 : m1;
-  PageView freelist(Bytes(file, m.freelist * 1024), file.size() - m.freelist * 1024);
+  std::string list = testing::ReadRange(path, m.freelist * 1024, 1024);
+  PageView freelist(Bytes(list), list.size());
   EXPECT_EQ(freelist.count(), 0xFFFF);
   EXPECT_GE(Load64(freelist.data() + kPageHeaderSize), 70000u);
   EXPECT_TRUE(CheckDb(*db).empty());
   db.reset();
   db = MustOpen(path, Options{.no_sync = true});
   EXPECT_GE(db->Stats().free_pages, 70000u);
-  KARST_ASSERT_OK(db->Update([&](Tx& tx) { return (*tx.CreateBucket("c"))->Put("k", std::string(50000 * 1024, 'y')); }));
+  uint64_t size = std::filesystem::file_size(path);
+  KARST_ASSERT_OK(db->Update([&](Tx& tx) { return (*tx.CreateBucket("c"))->Put("k", std::string(20000 * 1024, 'y')); }));
   auto tx = db->Begin(false);
   EXPECT_LT((*tx)->Size(), 72000u * 1024) << "the freed run is reused";
+  EXPECT_EQ(std::filesystem::file_size(path), size);
   (*tx)->Rollback();
   EXPECT_TRUE(CheckDb(*db).empty());
 }

@@ -5,12 +5,9 @@
 // start-up. Any read outside the file, crash or hang is a finding; errors
 // are expected.
 //
-// Build (clang 14 with libstdc++ 12 hides std::expected behind the concepts
-// feature test, hence the define):
-//   cmake -S . -B build-karst-fuzz -G Ninja -DNIMBO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
-//     -DCMAKE_C_COMPILER=clang "-DCMAKE_CXX_FLAGS=-D__cpp_concepts=202002L -Wno-macro-redefined"
-//   cmake --build build-karst-fuzz --target karst_fuzz
-// Run:   build-karst-fuzz/tests/karst/karst_fuzz -max_total_time=600
+// Build (g++, see fuzz_trace_pc.cpp):
+//   cmake -S . -B build-karst-fuzz -G Ninja -DNIMBO_FUZZ=ON && cmake --build build-karst-fuzz --target karst_fuzz
+// Run:   mkdir corpus && build-karst-fuzz/tests/karst/karst_fuzz -max_total_time=600 corpus
 
 #include <fmt/core.h>
 #include <unistd.h>
