@@ -71,7 +71,8 @@ class Stemmer {
   }
 
   bool endsWith(std::u32string_view suffix) {
-    if (suffix.size() > end_) return false;
+    // The last letter rules out most suffixes at once.
+    if (suffix.size() > end_ || word_[end_ - 1] != suffix.back()) return false;
     if (word_.view().substr(end_ - suffix.size(), suffix.size()) != suffix) return false;
     stem_ = end_ - suffix.size();
     return true;

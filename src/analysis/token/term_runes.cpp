@@ -1,6 +1,5 @@
 #include "analysis/token/term_runes.h"
 
-#include "analysis/runes.h"
 #include "util/utf8.h"
 
 namespace nimbo::analysis::token {
@@ -37,6 +36,43 @@ void TermRunes::Assign(std::string_view term) {
   }
 }
 
-void TermRunes::WriteTo(std::string& term) const { BuildTermFromRunesOptimistic(term, span()); }
+namespace {
+
+// Code points that cannot be encoded become U+FFFD.
+char32_t encodable(char32_t rune) { return rune > 0x10FFFF || (rune >= 0xD800 && rune <= 0xDFFF) ? 0xFFFD : rune; }
+
+size_t encodedLength(char32_t rune) { return rune < 0x80 ? 1 : rune < 0x800 ? 2 : rune < 0x10000 ? 3 : 4; }
+
+char* encode(char32_t rune, char* out) {
+  if (rune < 0x80) {
+    *out++ = static_cast<char>(rune);
+  } else if (rune < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (rune >> 6));
+    *out++ = static_cast<char>(0x80 | (rune & 0x3F));
+  } else if (rune < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (rune >> 12));
+    *out++ = static_cast<char>(0x80 | ((rune >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (rune & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (rune >> 18));
+    *out++ = static_cast<char>(0x80 | ((rune >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((rune >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (rune & 0x3F));
+  }
+  return out;
+}
+
+}  // namespace
+
+// Same contract as BuildTermFromRunesOptimistic, in one pass over the
+// term's storage: the encoded length is known up front, so the bytes are
+// written straight into the term (resized only when they do not fit).
+void TermRunes::WriteTo(std::string& term) const {
+  size_t length = 0;
+  for (char32_t rune : runes_) length += encodedLength(encodable(rune));
+  term.resize(length);
+  char* out = term.data();
+  for (char32_t rune : runes_) out = encode(encodable(rune), out);
+}
 
 }  // namespace nimbo::analysis::token
