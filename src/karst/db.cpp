@@ -333,7 +333,7 @@ Result<std::unique_ptr<Tx>> DB::Begin(bool writable) {
   return tx;
 }
 
-void DB::EndRead(Tx* tx, bool) {
+void DB::EndRead(Tx* tx) {
   {
     std::lock_guard map(map_mu_);
     --map_readers_;

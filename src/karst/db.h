@@ -113,8 +113,7 @@ class DB {
   Status Grow(uint64_t size);
   Status SyncData();
 
-  void BeginRead(Tx* tx);
-  void EndRead(Tx* tx, bool remove);
+  void EndRead(Tx* tx);
   void EndWrite(Tx* tx, bool committed);
   // Makes pending pages reusable that no open reader can see.
   void ReleasePending();

@@ -229,7 +229,7 @@ void Tx::Close(bool committed) {
     dirty_.clear();
     db->EndWrite(this, committed);
   } else {
-    db->EndRead(this, true);
+    db->EndRead(this);
   }
   db_ = nullptr;
 }

@@ -252,6 +252,15 @@ TEST(KarstOpen, RejectsFilesThatAreNotStores) {
   EXPECT_EQ(DB::Open(small, 0644).error().message(), "invalid database");
   EXPECT_EQ(DB::Open(junk, 0644).error().message(), "invalid database");
   EXPECT_EQ(DB::Open(dir.File("absent"), 0644, Options{.read_only = true}).error().code(), kIo);
+
+  std::string cut = dir.File("cut");
+  MustOpen(cut).reset();
+  std::filesystem::resize_file(cut, 4096);
+  EXPECT_EQ(DB::Open(cut, 0644).error().message(), "file size too small");
+
+  auto huge = DB::Open(dir.File("huge"), 0644, Options{.initial_mmap_size = (uint64_t{1} << 48) + 1});
+  EXPECT_EQ(huge.error().message(), "mmap too large");
+  EXPECT_EQ(DB::Open(dir.File("odd"), 0644, Options{.page_size = 3000}).error().message(), "invalid page size 3000");
 }
 
 TEST(KarstOpen, FileWithoutStoredFreeListIsRebuilt) {
