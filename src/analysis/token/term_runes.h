@@ -8,6 +8,7 @@
 // U+FFFD, so every filter that rewrites code points replaces invalid bytes
 // the same way. Filters that only compare or cut bytes pass them through.
 
+#include <algorithm>
 #include <boost/container/small_vector.hpp>
 #include <span>
 #include <string>
