@@ -291,27 +291,39 @@ Status DB::SyncData() {
 }
 
 Status DB::Sync() {
-  std::lock_guard lock(meta_mu_);
-  if (!open_) return Fail(ErrDatabaseNotOpen());
-  if (::fdatasync(fd_) != 0) return Fail(ErrFileSync(std::strerror(errno)));
-  return {};
+  // Between commits, so that the flush covers whole ones (and Close waits).
+  AcquireWriter();
+  Status synced;
+  if (!open_) {
+    synced = Fail(ErrDatabaseNotOpen());
+  } else if (::fdatasync(fd_) != 0) {
+    synced = Fail(ErrFileSync(std::strerror(errno)));
+  }
+  ReleaseWriter();
+  return synced;
+}
+
+void DB::AcquireWriter() {
+  std::unique_lock lock(writer_mu_);
+  writer_cv_.wait(lock, [&] { return !writer_busy_; });
+  writer_busy_ = true;
+}
+
+void DB::ReleaseWriter() {
+  {
+    std::lock_guard lock(writer_mu_);
+    writer_busy_ = false;
+  }
+  writer_cv_.notify_all();
 }
 
 Result<std::unique_ptr<Tx>> DB::Begin(bool writable) {
   if (writable) {
     if (options_.read_only) return Fail(ErrDatabaseReadOnly());
-    {
-      std::unique_lock lock(writer_mu_);
-      writer_cv_.wait(lock, [&] { return !writer_busy_; });
-      writer_busy_ = true;
-    }
+    AcquireWriter();
     std::lock_guard lock(meta_mu_);
     if (!open_) {
-      {
-        std::lock_guard w(writer_mu_);
-        writer_busy_ = false;
-      }
-      writer_cv_.notify_all();
+      ReleaseWriter();
       return Fail(ErrDatabaseNotOpen());
     }
     std::unique_ptr<Tx> tx(new Tx(this, true, meta_));
@@ -363,11 +375,7 @@ void DB::EndWrite(Tx* tx, bool committed) {
     stats_.freelist_inuse = freelist_.Size();
   }
   rwtx_ = nullptr;
-  {
-    std::lock_guard lock(writer_mu_);
-    writer_busy_ = false;
-  }
-  writer_cv_.notify_all();
+  ReleaseWriter();
 }
 
 void DB::ReleasePending() {
@@ -480,11 +488,7 @@ karst::Stats DB::Stats() const {
 }
 
 Status DB::Close() {
-  {
-    std::unique_lock lock(writer_mu_);
-    writer_cv_.wait(lock, [&] { return !writer_busy_; });
-    writer_busy_ = true;
-  }
+  AcquireWriter();
   Status closed;
   {
     std::lock_guard meta(meta_mu_);
@@ -503,11 +507,7 @@ Status DB::Close() {
     }
     map_cv_.notify_all();
   }
-  {
-    std::lock_guard lock(writer_mu_);
-    writer_busy_ = false;
-  }
-  writer_cv_.notify_all();
+  ReleaseWriter();
   return closed;
 }
 

@@ -113,6 +113,10 @@ class DB {
   Status Grow(uint64_t size);
   Status SyncData();
 
+  // The writer lock, held from a writable Begin to its end, and by Sync
+  // and Close.
+  void AcquireWriter();
+  void ReleaseWriter();
   void EndRead(Tx* tx);
   void EndWrite(Tx* tx, bool committed);
   // Makes pending pages reusable that no open reader can see.
