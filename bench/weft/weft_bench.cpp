@@ -46,6 +46,12 @@ const std::vector<std::string>& Terms(size_t n) {
   return prefix;
 }
 
+// Bytes allocated from the heap, large (mapped) blocks included.
+size_t HeapBytes() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
 // Counts bytes and throws them away, so that only the builder's own memory
 // shows.
 class NullWriter final : public Writer {
@@ -76,11 +82,11 @@ void BM_Build(benchmark::State& state) {
   size_t heap = 0;
   for (auto _ : state) {
     NullWriter w;
-    const size_t before = mallinfo2().uordblks;
+    const size_t before = HeapBytes();
     auto b = *Builder::New(&w);
     uint64_t v = 0;
     for (const std::string& t : terms) (void)b->Insert(t, v++);
-    heap = mallinfo2().uordblks - before;
+    heap = HeapBytes() - before;
     (void)b->Close();
     out_bytes = w.written;
   }
