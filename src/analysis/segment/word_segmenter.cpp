@@ -1,5 +1,7 @@
 #include "analysis/segment/word_segmenter.h"
 
+#include <array>
+
 #include "util/utf8.h"
 
 namespace nimbo::analysis::segment {
@@ -8,27 +10,59 @@ namespace {
 using WB = WordBreak;
 
 constexpr uint32_t bit(WB wb) { return 1u << static_cast<unsigned>(wb); }
+constexpr bool in(WB wb, uint32_t set) { return (bit(wb) & set) != 0; }
 
 constexpr uint32_t kHardBreaks = bit(WB::CR) | bit(WB::LF) | bit(WB::Newline);
 constexpr uint32_t kIgnorable = bit(WB::Extend) | bit(WB::Format) | bit(WB::ZWJ);
+// Values that rules WB3 to WB4 look at on the raw (unabsorbed) text.
+constexpr uint32_t kRaw = kHardBreaks | kIgnorable | bit(WB::WSegSpace);
 constexpr uint32_t kAHLetter = bit(WB::ALetter) | bit(WB::HebrewLetter);
+constexpr uint32_t kAlnum = kAHLetter | bit(WB::Numeric);
 constexpr uint32_t kMidLetterQ = bit(WB::MidLetter) | bit(WB::MidNumLet) | bit(WB::SingleQuote);
 constexpr uint32_t kMidNumQ = bit(WB::MidNum) | bit(WB::MidNumLet) | bit(WB::SingleQuote);
-constexpr uint32_t kBeforeExtendNumLet =
-    kAHLetter | bit(WB::Numeric) | bit(WB::Katakana) | bit(WB::ExtendNumLet);
-constexpr uint32_t kAfterExtendNumLet = kAHLetter | bit(WB::Numeric) | bit(WB::Katakana);
-// Values after which the next character's class must be looked ahead.
-constexpr uint32_t kNeedsLookahead = kMidLetterQ | kMidNumQ | bit(WB::DoubleQuote);
+constexpr uint32_t kBeforeExtendNumLet = kAlnum | bit(WB::Katakana) | bit(WB::ExtendNumLet);
+constexpr uint32_t kAfterExtendNumLet = kAlnum | bit(WB::Katakana);
 
-constexpr bool in(WB wb, uint32_t set) { return (bit(wb) & set) != 0; }
+constexpr int kClasses = static_cast<int>(WB::WSegSpace) + 1;
+
+// What rules WB5 to WB16 say about two neighbours of the absorbed
+// sequence: join, break, or look further (at the character before the
+// left one, the one after the right one, or the run of regional
+// indicators).
+enum class Pair : uint8_t { Break, Join, Context };
+
+constexpr std::array<std::array<Pair, kClasses>, kClasses> kPairs = [] {
+  std::array<std::array<Pair, kClasses>, kClasses> t{};
+  for (int l = 0; l < kClasses; ++l) {
+    for (int r = 0; r < kClasses; ++r) {
+      const WB left = static_cast<WB>(l), right = static_cast<WB>(r);
+      Pair& p = t[l][r];
+      if ((in(left, kAHLetter) && in(right, kMidLetterQ)) ||       // WB6
+          (in(left, kMidLetterQ) && in(right, kAHLetter)) ||       // WB7
+          (left == WB::HebrewLetter && right == WB::DoubleQuote) ||  // WB7b
+          (left == WB::DoubleQuote && right == WB::HebrewLetter) ||  // WB7c
+          (in(left, kMidNumQ) && right == WB::Numeric) ||          // WB11
+          (left == WB::Numeric && in(right, kMidNumQ)) ||          // WB12
+          (left == WB::RegionalIndicator && right == WB::RegionalIndicator)) {  // WB15, WB16
+        p = Pair::Context;
+      }
+      if ((in(left, kAlnum) && in(right, kAlnum)) ||                          // WB5, WB8-WB10
+          (left == WB::HebrewLetter && right == WB::SingleQuote) ||          // WB7a
+          (left == WB::Katakana && right == WB::Katakana) ||                 // WB13
+          (in(left, kBeforeExtendNumLet) && right == WB::ExtendNumLet) ||    // WB13a
+          (left == WB::ExtendNumLet && in(right, kAfterExtendNumLet))) {     // WB13b
+        p = Pair::Join;
+      }
+    }
+  }
+  return t;
+}();
 
 }  // namespace
 
 WordSegmenter::WordSegmenter(std::string_view text) : text_(text), bmp_(BmpPropertyTable()) {}
 
-WordSegmenter::Char WordSegmenter::charAt(size_t pos) const {
-  const auto byte = static_cast<unsigned char>(text_[pos]);
-  if (byte < 0x80) return Char{bmp_[byte], 1};
+WordSegmenter::Char WordSegmenter::charAtSlow(size_t pos) const {
   const DecodedRune rune = DecodeRune(text_.substr(pos));
   // An invalid byte decodes as U+FFFD of length 1.
   const CharProperties props = rune.rune < 0x10000 ? bmp_[rune.rune] : PropertiesOf(rune.rune);
@@ -44,11 +78,36 @@ WordBreak WordSegmenter::nextEffective(size_t pos) const {
   return WB::Other;
 }
 
+bool WordSegmenter::joins(WordBreak left, WordBreak right, WordBreak beforeLeft, unsigned regionalRun,
+                          size_t afterRight) const {
+  switch (kPairs[static_cast<int>(left)][static_cast<int>(right)]) {
+    case Pair::Join: return true;
+    case Pair::Break: return false;
+    case Pair::Context: break;
+  }
+  if (left == WB::RegionalIndicator) return regionalRun % 2 == 1;  // WB15, WB16
+  // WB7, WB7c, WB11: the character before the left one decides.
+  if (in(right, kAHLetter) && in(left, kMidLetterQ) && in(beforeLeft, kAHLetter)) return true;
+  if (right == WB::HebrewLetter && left == WB::DoubleQuote && beforeLeft == WB::HebrewLetter) return true;
+  if (right == WB::Numeric && in(left, kMidNumQ) && beforeLeft == WB::Numeric) return true;
+  // WB6, WB7b, WB12: the character after the right one decides.
+  if (!in(left, kAlnum)) return false;
+  const WB after = nextEffective(afterRight);
+  if (in(left, kAHLetter) && in(right, kMidLetterQ) && in(after, kAHLetter)) return true;
+  if (left == WB::HebrewLetter && right == WB::DoubleQuote && after == WB::HebrewLetter) return true;
+  return left == WB::Numeric && in(right, kMidNumQ) && after == WB::Numeric;
+}
+
 bool WordSegmenter::Next() {
   if (pos_ >= text_.size()) return false;
   start_ = pos_;
-  Char first = charAt(pos_);
-  pos_ += first.length;
+  // Locals rather than members in the loop: stores through the text's
+  // char pointer would otherwise force the members to be reloaded.
+  const char* const data = text_.data();
+  const size_t size = text_.size();
+  size_t pos = pos_;
+  Char first = charAt(pos);
+  pos += first.length;
   uint8_t flags = first.props.bits;
   bool numeric = first.props.Class() == WB::Numeric;
 
@@ -63,67 +122,67 @@ bool WordSegmenter::Next() {
   // Regional indicators in a row ending at `left`: pairs stay together.
   unsigned regionalRun = prev == WB::RegionalIndicator ? 1 : 0;
 
-  while (pos_ < text_.size()) {
-    const Char c = charAt(pos_);
-    const WB right = c.props.Class();
-    bool join;
-    if (prev == WB::CR && right == WB::LF) {
-      join = true;  // WB3
-    } else if (in(prev, kHardBreaks) || in(right, kHardBreaks)) {
-      join = false;  // WB3a, WB3b
-    } else if (prev == WB::ZWJ && c.props.Has(CharProperties::kExtendedPictographic)) {
-      join = true;  // WB3c
-    } else if (prev == WB::WSegSpace && right == WB::WSegSpace) {
-      join = true;  // WB3d
-    } else if (in(right, kIgnorable)) {
-      // WB4: absorbed into the character before; the effective sequence
-      // does not change.
-      prev = right;
-      flags |= c.props.bits & ~CharProperties::kClassMask;
-      pos_ += c.length;
-      continue;
-    } else {
-      const WB after = in(right, kNeedsLookahead) ? nextEffective(pos_ + c.length) : WB::Other;
-      if (in(left, kAHLetter) && in(right, kAHLetter)) {
-        join = true;  // WB5
-      } else if (in(left, kAHLetter) && in(right, kMidLetterQ) && in(after, kAHLetter)) {
-        join = true;  // WB6
-      } else if (in(beforeLeft, kAHLetter) && in(left, kMidLetterQ) && in(right, kAHLetter)) {
-        join = true;  // WB7
-      } else if (left == WB::HebrewLetter && right == WB::SingleQuote) {
-        join = true;  // WB7a
-      } else if (left == WB::HebrewLetter && right == WB::DoubleQuote && after == WB::HebrewLetter) {
-        join = true;  // WB7b
-      } else if (beforeLeft == WB::HebrewLetter && left == WB::DoubleQuote && right == WB::HebrewLetter) {
-        join = true;  // WB7c
-      } else if ((left == WB::Numeric || in(left, kAHLetter)) && (right == WB::Numeric || in(right, kAHLetter))) {
-        join = true;  // WB8, WB9, WB10 (WB5 handled above)
-      } else if (beforeLeft == WB::Numeric && in(left, kMidNumQ) && right == WB::Numeric) {
-        join = true;  // WB11
-      } else if (left == WB::Numeric && in(right, kMidNumQ) && after == WB::Numeric) {
-        join = true;  // WB12
-      } else if (left == WB::Katakana && right == WB::Katakana) {
-        join = true;  // WB13
-      } else if (in(left, kBeforeExtendNumLet) && right == WB::ExtendNumLet) {
-        join = true;  // WB13a
-      } else if (left == WB::ExtendNumLet && in(right, kAfterExtendNumLet)) {
-        join = true;  // WB13b
-      } else if (left == WB::RegionalIndicator && right == WB::RegionalIndicator) {
-        join = regionalRun % 2 == 1;  // WB15, WB16
-      } else {
-        join = false;  // WB999
+  while (pos < size) {
+    // The common case first: ASCII letters and digits after a letter or
+    // digit join (WB5, WB8, WB9, WB10) and no earlier rule applies to
+    // them, so a run of them is taken in one tight loop.
+    if (in(left, kAlnum)) {
+      const size_t runStart = pos;
+      uint8_t runFlags = 0;
+      while (pos < size) {
+        const auto byte = static_cast<unsigned char>(data[pos]);
+        if (byte >= 0x80) break;
+        const CharProperties props = bmp_[byte];
+        if (!in(props.Class(), bit(WB::ALetter) | bit(WB::Numeric))) break;
+        runFlags |= props.bits;
+        ++pos;
+      }
+      if (pos != runStart) {
+        flags |= runFlags;
+        // A run without letters is all digits; with letters the segment
+        // is a letter word whatever else it holds.
+        numeric = numeric || (runFlags & CharProperties::kLetter) == 0;
+        beforeLeft = pos - runStart >= 2 ? bmp_[static_cast<unsigned char>(data[pos - 2])].Class() : left;
+        left = bmp_[static_cast<unsigned char>(data[pos - 1])].Class();
+        prev = left;
+        regionalRun = 0;
+        if (pos >= size) break;
       }
     }
-    if (!join) break;
+    const Char c = charAt(pos);
+    const WB right = c.props.Class();
+    if (in(prev, kRaw) || in(right, kRaw)) {
+      if (prev == WB::CR && right == WB::LF) {
+        // WB3: joins.
+      } else if (in(prev, kHardBreaks) || in(right, kHardBreaks)) {
+        break;  // WB3a, WB3b
+      } else if (prev == WB::ZWJ && c.props.Has(CharProperties::kExtendedPictographic)) {
+        // WB3c: joins.
+      } else if (prev == WB::WSegSpace && right == WB::WSegSpace) {
+        // WB3d: joins.
+      } else if (in(right, kIgnorable)) {
+        // WB4: absorbed into the character before; the absorbed sequence
+        // does not change.
+        prev = right;
+        flags |= c.props.bits;
+        pos += c.length;
+        continue;
+      } else if (!joins(left, right, beforeLeft, regionalRun, pos + c.length)) {
+        break;
+      }
+    } else if (!joins(left, right, beforeLeft, regionalRun, pos + c.length)) {
+      break;
+    }
     regionalRun = right == WB::RegionalIndicator ? regionalRun + 1 : 0;
     beforeLeft = left;
     left = right;
     prev = right;
     flags |= c.props.bits;
     numeric = numeric || right == WB::Numeric;
-    pos_ += c.length;
+    pos += c.length;
   }
-  end_ = pos_;
+  pos_ = pos;
+  end_ = pos;
   if (flags & CharProperties::kIdeographic) {
     kind_ = SegmentKind::Ideographic;
   } else if (flags & CharProperties::kLetter) {
