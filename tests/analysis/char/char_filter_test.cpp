@@ -4,12 +4,14 @@
 
 #include <boost/json/parse.hpp>
 #include <mutex>
+#include <random>
 #include <string>
 
 #include "analysis/char/ascii_folding_table.h"
 #include "analysis/char_filter.h"
 #include "analysis/char/register_char_filters.h"
 #include "registry/cache.h"
+#include "util/utf8.h"
 
 namespace nimbo::analysis::charfilter {
 namespace {
@@ -70,6 +72,23 @@ TEST_F(CharFilterTest, AsciiFolding) {
   EXPECT_EQ(run("asciifolding", "\xc3\x80la cr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e"), "Ala creme brulee");
   // Characters without a rendering are copied; invalid bytes become U+FFFD.
   EXPECT_EQ(run("asciifolding", "\xe4\xb8\x80\xff\xc3\x9f"), "\xe4\xb8\x80\xef\xbf\xbdss");
+}
+
+// Random bytes, mostly invalid UTF-8: folding always gives valid UTF-8,
+// and the pattern filters leave text outside their matches alone.
+TEST_F(CharFilterTest, ArbitraryBytes) {
+  std::mt19937 random(11);
+  const std::string pieces[] = {"a", "<p>", "</", ">", "\xff", "\xc3", "\xc3\x80", "\xe2\x80\x8c", "\xe2\x80", "=",
+                                "'", "\"", " "};
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const int length = static_cast<int>(random() % 30);
+    for (int i = 0; i < length; ++i) text += pieces[random() % std::size(pieces)];
+    EXPECT_TRUE(ValidUtf8(run("asciifolding", text))) << text;
+    run("html", text);
+    const std::string spaced = run("zero_width_spaces", text);
+    EXPECT_EQ(spaced.find("\xe2\x80\x8c"), std::string::npos) << text;
+  }
 }
 
 TEST(AsciiFoldingTableTest, Renderings) {

@@ -5,6 +5,7 @@
 
 #include <boost/json/parse.hpp>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,40 @@ TEST_F(TokenizerTest, TypesNeedConfigurationAndResolveByName) {
   EXPECT_EQ(cache_.TokenizerNamed("regexp").error().message(), "error building tokenizer: must specify regexp");
   EXPECT_EQ(cache_.TokenizerNamed("exception").error().message(),
             "error building tokenizer: no pattern found in 'exception' property");
+}
+
+// Random bytes, mostly invalid UTF-8 mixed with text: every tokenizer
+// gives terms that are exactly the bytes of their ranges, in order, with
+// rising positions.
+TEST_F(TokenizerTest, ArbitraryBytesKeepTokensConsistent) {
+  std::vector<std::shared_ptr<const Tokenizer>> tokenizers;
+  for (const char* name : {"unicode", "whitespace", "letter", "single", "web"}) {
+    tokenizers.push_back(*cache_.TokenizerNamed(name));
+  }
+  tokenizers.push_back(*cache_.DefineTokenizer("r", boost::json::parse(R"j({"type":"regexp","regexp":"\\w*"})j").as_object()));
+  tokenizers.push_back(*cache_.DefineTokenizer(
+      "e", boost::json::parse(R"j({"type":"exception","exceptions":["[0-9]+"],"tokenizer":"unicode"})j").as_object()));
+  std::mt19937 random(7);
+  const std::string pieces[] = {"a", "1", " ", ".", "'", "\xff", "\xc3", "\xa9", "\xe4\xb8\x80", "@", "#", "x@y.z",
+                                "http://a.b/c", "\r\n", "\xcc\x81", "\xf0\x9f\x87\xa6"};
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const int length = static_cast<int>(random() % 40);
+    for (int i = 0; i < length; ++i) text += pieces[random() % std::size(pieces)];
+    for (const auto& tokenizer : tokenizers) {
+      TokenStream tokens = tokenizer->Tokenize(text);
+      int64_t lastEnd = 0, lastPosition = 0;
+      for (const Token& t : tokens) {
+        ASSERT_LE(lastEnd, t.Start) << text;
+        ASSERT_LE(t.Start, t.End) << text;
+        ASSERT_LE(t.End, static_cast<int64_t>(text.size())) << text;
+        ASSERT_EQ(t.Term, text.substr(t.Start, t.End - t.Start)) << text;
+        ASSERT_GT(t.Position, lastPosition) << text;
+        lastEnd = t.End;
+        lastPosition = t.Position;
+      }
+    }
+  }
 }
 
 }  // namespace
