@@ -8,6 +8,17 @@
 // Safe for concurrent use: Begin, Update, View, Batch, Sync and Stats may be
 // called from any thread. A file lock keeps other processes out (shared for
 // read-only stores, exclusive otherwise).
+//
+// This header is the whole interface: DB, Tx (tx.h), Bucket (bucket.h),
+// Cursor and Entry (cursor.h), the error values (errors.h), and Check
+// (checker.h) for proving a file consistent. Typical use:
+//
+//   auto db = karst::DB::Open(path, 0644);
+//   db.value()->Update([](karst::Tx& tx) -> Status {
+//     auto b = tx.CreateBucketIfNotExists("rows");
+//     if (!b) return Fail(b.error());
+//     return (*b)->Put("key", "value");
+//   });
 
 #include <sys/types.h>
 

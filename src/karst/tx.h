@@ -91,10 +91,6 @@ class Tx {
   const Meta& meta() const { return meta_; }
   const TxStats& Stats() const { return stats_; }
 
-  // Page `id` with its overflow run, from this transaction's dirty pages or
-  // the mapping. False (and Err() set) when the number, the header id or
-  // the run is out of range.
-  bool PageAt(Pgid id, PageView* out);
 
  private:
   friend class DB;
@@ -111,6 +107,10 @@ class Tx {
   Tx(DB* db, bool writable, const Meta& meta);
 
   bool closed() const { return db_ == nullptr; }
+  // Page `id` with its overflow run, from this transaction's dirty pages or
+  // the mapping. False (and Err() set) when the number, the header id or
+  // the run is out of range.
+  bool PageAt(Pgid id, PageView* out);
   // Records the first damaged page; returns false for the caller to return.
   bool Damaged(Pgid id, const char* what);
 
