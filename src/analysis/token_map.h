@@ -24,6 +24,11 @@ class TokenMap {
 
   bool Contains(std::string_view word) const { return words_.find(word) != words_.end(); }
   size_t size() const { return words_.size(); }
+  // Calls visit(std::string_view) once per word, in no particular order.
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    for (const std::string& word : words_) visit(std::string_view(word));
+  }
 
  private:
   std::unordered_set<std::string, StringHash, std::equal_to<>> words_;

@@ -10,7 +10,7 @@
 namespace nimbo::analysis::token {
 
 TokenStream StopTokensFilter::Filter(TokenStream input) const {
-  std::erase_if(input, [this](const Token& token) { return stopWords_->Contains(token.Term); });
+  std::erase_if(input, [this](const Token& token) { return stopWords_.Contains(token.Term); });
   return input;
 }
 
@@ -20,7 +20,7 @@ Result<std::shared_ptr<const TokenFilter>> NewStopTokensFilter(const boost::json
   if (!name) return Fail("must specify stop_token_map");
   auto words = cache.TokenMapNamed(*name);
   if (!words) return Fail(fmt::format("error building stop words filter: {}", words.error().message()));
-  return std::make_shared<StopTokensFilter>(std::move(*words));
+  return std::make_shared<StopTokensFilter>(**words);
 }
 
 }  // namespace nimbo::analysis::token

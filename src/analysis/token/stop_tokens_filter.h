@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "analysis/token/word_set.h"
 #include "analysis/token_filter.h"
 #include "analysis/token_map.h"
 #include "registry/component_kind.h"
@@ -17,11 +18,11 @@ inline constexpr std::string_view kStopTokensName = "stop_tokens";
 
 class StopTokensFilter final : public TokenFilter {
  public:
-  explicit StopTokensFilter(std::shared_ptr<const TokenMap> stopWords) : stopWords_(std::move(stopWords)) {}
+  explicit StopTokensFilter(const TokenMap& stopWords) : stopWords_(stopWords) {}
   TokenStream Filter(TokenStream input) const override;
 
  private:
-  std::shared_ptr<const TokenMap> stopWords_;  // never null
+  WordSet stopWords_;
 };
 
 Result<std::shared_ptr<const TokenFilter>> NewStopTokensFilter(const boost::json::object& config,

@@ -27,11 +27,10 @@ std::string lowerRest(std::string_view rest) {
   return out;
 }
 
-}  // namespace
-
-void ToLower(std::string& term) {
-  size_t read = 0;
-  size_t write = 0;
+// From the first non-ASCII byte on, kept out of line so that the common
+// all-ASCII call stays a small leaf function.
+[[gnu::noinline]] void lowerFrom(std::string& term, size_t read) {
+  size_t write = read;
   while (read < term.size()) {
     const unsigned char byte = static_cast<unsigned char>(term[read]);
     if (byte < 0x80) {
@@ -60,6 +59,19 @@ void ToLower(std::string& term) {
     read += decoded.length;
   }
   term.resize(write);
+}
+
+}  // namespace
+
+void ToLower(std::string& term) {
+  // ASCII prefix: in place through a raw pointer, without branching on case.
+  char* bytes = term.data();
+  const size_t size = term.size();
+  for (size_t i = 0; i < size; ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c >= 0x80) return lowerFrom(term, i);
+    bytes[i] = static_cast<char>(c | (static_cast<unsigned>(c - 'A') < 26u ? 0x20 : 0));
+  }
 }
 
 void RegisterToLower() { RegisterTermRewriter(std::string(kToLowerName), ToLower, KeywordPolicy::kIgnore); }
