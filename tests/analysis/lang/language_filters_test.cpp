@@ -87,6 +87,10 @@ TEST_F(LanguageFiltersTest, Table) {
       {"normalize_in", "\u09C7\u09BE", "\u09CB"},                                            // Bengali E + AA signs
       {"normalize_in", "\u0BC6\u0BBE", "\u0BCA"},                                            // Tamil
       {"normalize_in", "\u09A1\u09BC", "\u09DC"},                                            // Bengali nukta form
+      {"normalize_in", "\u0905\u093E\u0947", "\u0913"},                                    // three to one
+      {"normalize_in", "\u0D28\u0D4D\u200D", "\u0D7B"},                                    // Malayalam chillu N
+      {"normalize_in", "\u0A05\u0A3E\u0A47", "\u0A06\u0A47"},                             // not in Gurmukhi: AA only
+      {"normalize_in", "\u0905\u09BE", "\u0905\u09BE"},                                    // different scripts
       {"normalize_in", "abc", "abc"},
   };
   for (const Case& c : cases) {
