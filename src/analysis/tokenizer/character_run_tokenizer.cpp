@@ -31,7 +31,6 @@ TokenStream CharacterRunTokenizer::Tokenize(std::string_view input) const {
   size_t pos = 0;
   while (pos < input.size()) {
     const DecodedRune rune = DecodeRune(input.substr(pos));
-    if (rune.rune == 0xFFFD) break;
     if (isTokenChar_(rune.rune)) {
       if (!inRun) {
         runStart = pos;

@@ -2,9 +2,11 @@
 // Tokens are maximal runs of code points that satisfy one predicate
 // ("letter": general category L; "whitespace": not White_Space).
 //
-// Decoding stops at the first U+FFFD, whether an invalid byte or a literal
-// U+FFFD: nothing after it is looked at, and a run still open there is
-// emitted. Invalid UTF-8 therefore ends the text for these tokenizers.
+// The whole input is walked. Each invalid UTF-8 byte is judged as U+FFFD
+// (not a letter, not white space) and passes through unchanged: "letter"
+// ends a run at it, "whitespace" keeps it inside the run's bytes. (Stopping
+// at the first U+FFFD instead would silently leave the rest of a field,
+// valid text included, out of the index.)
 
 #include "analysis/tokenizer.h"
 

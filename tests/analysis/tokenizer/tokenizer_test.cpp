@@ -86,9 +86,12 @@ TEST_F(TokenizerTest, CharacterRuns) {
             (std::vector<Tok>{{"a", 0, 1, 1}, {"b", 3, 4, 2}, {"c", 6, 7, 3}, {"d", 8, 9, 4}}));
   EXPECT_EQ(run("letter", "abc123def"), (std::vector<Tok>{{"abc", 0, 3, 1}, {"def", 6, 9, 2}}));
   EXPECT_EQ(run("letter", "\xc3\xa9t\xc3\xa9!"), (std::vector<Tok>{{"\xc3\xa9t\xc3\xa9", 0, 5, 1}}));
-  // The walk stops at the first U+FFFD, invalid byte or literal.
-  EXPECT_EQ(run("letter", "ab\xff" "cd"), (std::vector<Tok>{{"ab", 0, 2, 1}}));
-  EXPECT_EQ(run("whitespace", "ab \xef\xbf\xbd cd"), (std::vector<Tok>{{"ab", 0, 2, 1}}));
+  // Text after an invalid byte or a U+FFFD is still tokenized: the byte
+  // ends a letter run and stays inside a non-space run.
+  EXPECT_EQ(run("letter", "ab\xff" "cd"), (std::vector<Tok>{{"ab", 0, 2, 1}, {"cd", 3, 5, 2}}));
+  EXPECT_EQ(run("letter", "ab\xef\xbf\xbd" "cd"), (std::vector<Tok>{{"ab", 0, 2, 1}, {"cd", 5, 7, 2}}));
+  EXPECT_EQ(run("whitespace", "ab \xef\xbf\xbd c\xff" "d"),
+            (std::vector<Tok>{{"ab", 0, 2, 1}, {"\xef\xbf\xbd", 3, 6, 2}, {"c\xff" "d", 7, 10, 3}}));
   EXPECT_TRUE(run("letter", "").empty());
 }
 
