@@ -136,14 +136,24 @@ TEST_F(ExplorerTest, ListAndMissingIndexAnswers) {
   }
 }
 
-TEST_F(ExplorerTest, CreateValidatesTheMappingBeforeWritingAnything) {
-  // The default mapping names the "standard" analyzer; until it is built
-  // into the server, creation stops at validation and leaves no trace.
-  auto reply = call("PUT", "/api/books");
-  EXPECT_EQ(reply.status, 500);
-  EXPECT_EQ(reply.body, "error creating index: no analyzer with name or type 'standard' registered\n");
-  EXPECT_FALSE(std::filesystem::exists(data_->path() + "/books"));
+TEST_F(ExplorerTest, CreateWithoutEngineWritesMetadataThenRefusesSecondCreate) {
+  // No index engine is built into the server yet: creation validates the
+  // mapping, writes the metadata and stops at the engine lookup.
+  auto first = call("PUT", "/api/books");
+  EXPECT_EQ(first.status, 500);
+  EXPECT_EQ(first.body, "error creating index: unknown index type\n");
+  EXPECT_EQ(readFile(data_->path() + "/books/index_meta.json"), R"({"storage":"karst","index_type":"tessel"})");
+
+  auto second = call("PUT", "/api/books");
+  EXPECT_EQ(second.status, 500);
+  EXPECT_EQ(second.body, "error creating index: cannot create new index, path already exists\n");
   EXPECT_EQ(get("/api").body, "{\"status\":\"ok\",\"indexes\":[]}\n");
+
+  // An invalid mapping is refused before anything is written.
+  auto invalid = call("PUT", "/api/other", R"({"default_analyzer":"no-such-analyzer"})");
+  EXPECT_EQ(invalid.status, 500);
+  EXPECT_EQ(invalid.body, "error creating index: no analyzer with name or type 'no-such-analyzer' registered\n");
+  EXPECT_FALSE(std::filesystem::exists(data_->path() + "/other"));
 }
 
 TEST_F(ExplorerTest, BadMappingAndHostileIndexNames) {
@@ -251,6 +261,29 @@ TEST(ExplorerStartup, ScansDataDirectoryAndSkipsWhatIsNotAnIndex) {
         << line;
   }
   EXPECT_EQ(Fetch(explorer.port(), "GET", "/api").body, "{\"status\":\"ok\",\"indexes\":[]}\n");
+}
+
+TEST(ExplorerStartup, StaticDirectoriesReplaceTheBuiltInFiles) {
+  TempDir data;
+  TempDir web;
+  TempDir editor;
+  std::ofstream(web.path() + "/index.html") << "<html>own page</html>";
+  std::ofstream(editor.path() + "/editor.css") << "body{}";
+  ExplorerProcess explorer({"-dataDir", data.path(), "-static", web.path(), "-staticNimboMapping", editor.path()});
+  ASSERT_TRUE(explorer.Running()) << explorer.Stderr();
+  EXPECT_EQ(Fetch(explorer.port(), "GET", "/static/").body, "<html>own page</html>");
+  EXPECT_EQ(Fetch(explorer.port(), "GET", "/monitor/").body, "<html>own page</html>");
+  EXPECT_EQ(Fetch(explorer.port(), "GET", "/static-nimbo-mapping/editor.css").body, "body{}");
+  EXPECT_EQ(Fetch(explorer.port(), "GET", "/static/../../etc/passwd").status, 301);
+  const std::string log = explorer.Stderr();
+  EXPECT_NE(log.find("using static resources from " + web.path()), std::string::npos) << log;
+  EXPECT_NE(log.find("using static-nimbo-mapping resources from " + editor.path()), std::string::npos) << log;
+
+  // A flag naming no directory is ignored without a message.
+  ExplorerProcess fallback({"-dataDir", data.path(), "-static", web.path() + "/missing"});
+  ASSERT_TRUE(fallback.Running());
+  EXPECT_NE(Fetch(fallback.port(), "GET", "/static/").body, "<html>own page</html>");
+  EXPECT_EQ(fallback.Stderr().find("using static"), std::string::npos);
 }
 
 TEST(ExplorerStartup, ExitStatuses) {
