@@ -1,7 +1,5 @@
 #include "karst/cursor.h"
 
-#include <algorithm>
-
 #include "karst/bucket.h"
 #include "karst/errors.h"
 #include "karst/node.h"
@@ -36,12 +34,6 @@ bool Cursor::Push(Pgid pgid) {
   if (!bucket_->PageNode(pgid, &page, &node)) {
     depth_ = 0;
     return false;
-  }
-  if (node == nullptr) {
-    // A binary search touches lines all over the page, one after another;
-    // asking for them together hides most of the memory latency.
-    size_t span = std::min<size_t>(page.size(), bucket_->tx_->PageSize());
-    for (size_t off = 64; off < span; off += 64) __builtin_prefetch(page.data() + off);
   }
   stack_[depth_++] = Frame{page.data(), page.size(), page.inline_leaf(), node, pgid, 0};
   return true;

@@ -27,7 +27,7 @@ bool Tx::Damaged(Pgid id, const char* what) {
 
 bool Tx::PageAt(Pgid id, PageView* out) {
   if (closed()) return false;
-  if (!dirty_.empty()) {
+  if (writable_ && !dirty_.empty()) {
     if (auto it = dirty_.find(id); it != dirty_.end()) {
       *out = PageView(it->second.data.get(), size_t{it->second.pages} * page_size_);
       return true;
@@ -35,6 +35,9 @@ bool Tx::PageAt(Pgid id, PageView* out) {
   }
   if (id < 2 || id >= meta_.pgid) return Damaged(id, "page number out of range");
   const uint8_t* p = db_->data_ + id * page_size_;
+  // A binary search touches lines all over the page, one after another;
+  // asking for them all at once, header included, hides most of the wait.
+  for (size_t off = 0; off < page_size_; off += 64) __builtin_prefetch(p + off);
   if (Load64(p) != id) return Damaged(id, "page header names another page");
   uint64_t run = uint64_t{Load32(p + 12)} + 1;
   if (run > meta_.pgid - id) return Damaged(id, "overflow run past the last page");
