@@ -78,13 +78,8 @@ WordBreak WordSegmenter::nextEffective(size_t pos) const {
   return WB::Other;
 }
 
-bool WordSegmenter::joins(WordBreak left, WordBreak right, WordBreak beforeLeft, unsigned regionalRun,
-                          size_t afterRight) const {
-  switch (kPairs[static_cast<int>(left)][static_cast<int>(right)]) {
-    case Pair::Join: return true;
-    case Pair::Break: return false;
-    case Pair::Context: break;
-  }
+bool WordSegmenter::contextJoins(WordBreak left, WordBreak right, WordBreak beforeLeft, unsigned regionalRun,
+                                 size_t afterRight) const {
   if (left == WB::RegionalIndicator) return regionalRun % 2 == 1;  // WB15, WB16
   // WB7, WB7c, WB11: the character before the left one decides.
   if (in(right, kAHLetter) && in(left, kMidLetterQ) && in(beforeLeft, kAHLetter)) return true;
@@ -151,15 +146,18 @@ bool WordSegmenter::Next() {
     }
     const Char c = charAt(pos);
     const WB right = c.props.Class();
-    if (in(prev, kRaw) || in(right, kRaw)) {
+    // Rules WB5 to WB16 on the absorbed sequence, unless a rule on the raw
+    // text (WB3 to WB4) decides first.
+    bool byPair = true;
+    if (((bit(prev) | bit(right)) & kRaw) != 0) {
       if (prev == WB::CR && right == WB::LF) {
-        // WB3: joins.
+        byPair = false;  // WB3: joins.
       } else if (in(prev, kHardBreaks) || in(right, kHardBreaks)) {
         break;  // WB3a, WB3b
       } else if (prev == WB::ZWJ && c.props.Has(CharProperties::kExtendedPictographic)) {
-        // WB3c: joins.
+        byPair = false;  // WB3c: joins.
       } else if (prev == WB::WSegSpace && right == WB::WSegSpace) {
-        // WB3d: joins.
+        byPair = false;  // WB3d: joins.
       } else if (in(right, kIgnorable)) {
         // WB4: absorbed into the character before; the absorbed sequence
         // does not change.
@@ -167,11 +165,12 @@ bool WordSegmenter::Next() {
         flags |= c.props.bits;
         pos += c.length;
         continue;
-      } else if (!joins(left, right, beforeLeft, regionalRun, pos + c.length)) {
-        break;
       }
-    } else if (!joins(left, right, beforeLeft, regionalRun, pos + c.length)) {
-      break;
+    }
+    if (byPair) {
+      const Pair pair = kPairs[static_cast<int>(left)][static_cast<int>(right)];
+      if (pair == Pair::Break) break;
+      if (pair == Pair::Context && !contextJoins(left, right, beforeLeft, regionalRun, pos + c.length)) break;
     }
     regionalRun = right == WB::RegionalIndicator ? regionalRun + 1 : 0;
     beforeLeft = left;

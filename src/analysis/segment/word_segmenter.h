@@ -57,9 +57,11 @@ class WordSegmenter {
     return byte < 0x80 ? Char{bmp_[byte], 1} : charAtSlow(pos);
   }
   Char charAtSlow(size_t pos) const;
-  // Rules WB5 to WB16 for the neighbours `left` and `right` of the
-  // absorbed sequence; `afterRight` is where the text after `right` starts.
-  bool joins(WordBreak left, WordBreak right, WordBreak beforeLeft, unsigned regionalRun, size_t afterRight) const;
+  // The rules among WB6 to WB16 that look beyond the neighbours `left` and
+  // `right` of the absorbed sequence; `afterRight` is where the text after
+  // `right` starts.
+  bool contextJoins(WordBreak left, WordBreak right, WordBreak beforeLeft, unsigned regionalRun,
+                    size_t afterRight) const;
   // The Word_Break value of the first character from `pos` on that is not
   // Extend, Format or ZWJ; Other at the end of the text.
   WordBreak nextEffective(size_t pos) const;
