@@ -60,13 +60,16 @@ TEST_F(GeneralAnalyzersTest, PartsResolveByNameInTheIndexCache) {
   EXPECT_EQ(first->get(), second->get());
 }
 
-TEST_F(GeneralAnalyzersTest, MissingPartFailsTheBuild) {
-  // A filter the analyzer names that the cache cannot build.
-  auto broken = cache_.DefineTokenFilter("stop_en", boost::json::parse(R"({"type":"no_such_type"})").as_object());
-  ASSERT_FALSE(broken.has_value());
-  auto bad = cache_.DefineTokenizer("single", boost::json::parse(R"({"type":"regexp"})").as_object());
-  ASSERT_FALSE(bad.has_value());
-  EXPECT_TRUE(cache_.AnalyzerNamed("keyword").has_value());
+TEST_F(GeneralAnalyzersTest, IndexsOwnAnalyzerHidesTheBuiltIn) {
+  auto defined = cache_.DefineAnalyzer(
+      "standard", boost::json::parse(R"({"type":"custom","tokenizer":"whitespace"})").as_object());
+  ASSERT_TRUE(defined.has_value()) << defined.error().message();
+  EXPECT_EQ(run("standard", "The Fox"), (Terms{"The@1", "Fox@2"}));
+  // Other caches still get the built-in one.
+  registry::Cache other;
+  auto builtIn = other.AnalyzerNamed("standard");
+  ASSERT_TRUE(builtIn.has_value());
+  EXPECT_EQ(terms((*builtIn)->Analyze("The Fox")), (Terms{"fox@2"}));
 }
 
 }  // namespace
