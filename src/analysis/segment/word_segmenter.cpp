@@ -101,6 +101,16 @@ bool WordSegmenter::Next() {
   const char* const data = text_.data();
   const size_t size = text_.size();
   size_t pos = pos_;
+  // A space before anything ASCII but another space is a segment of its
+  // own: only WB3d joins a space to what follows it, and ASCII has no
+  // character that WB4 would absorb.
+  if (data[pos] == ' ' && (pos + 1 == size || (static_cast<unsigned char>(data[pos + 1]) < 0x80 &&
+                                               data[pos + 1] != ' '))) {
+    pos_ = pos + 1;
+    end_ = pos_;
+    kind_ = SegmentKind::None;
+    return true;
+  }
   Char first = charAt(pos);
   pos += first.length;
   uint8_t flags = first.props.bits;
@@ -142,6 +152,13 @@ bool WordSegmenter::Next() {
         prev = left;
         regionalRun = 0;
         if (pos >= size) break;
+        // An ASCII character that cannot follow a letter or digit in any
+        // rule (space, most punctuation, line ends) ends the segment; ASCII
+        // has no Extend, Format or ZWJ that WB4 would absorb.
+        const auto byte = static_cast<unsigned char>(data[pos]);
+        if (byte < 0x80 && kPairs[static_cast<int>(left)][static_cast<int>(bmp_[byte].Class())] == Pair::Break) {
+          break;
+        }
       }
     }
     const Char c = charAt(pos);
