@@ -9,13 +9,6 @@ Result<bool> BooleanField::Boolean() const {
   return value_ == "T";
 }
 
-void BooleanField::Analyze() {
-  analysis::Token token;
-  token.End = static_cast<int64_t>(value_.size());
-  token.Term = value_;
-  token.Position = 1;
-  token.Type = analysis::TokenType::Boolean;
-  setAnalysis({token});
-}
+void BooleanField::Analyze() { analyzeAsOneToken(analysis::TokenType::Boolean); }
 
 }  // namespace nimbo::document

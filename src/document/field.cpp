@@ -21,6 +21,15 @@ void Field::setAnalysis(const analysis::TokenStream& tokens) {
   frequencies_ = analysis::TokenFrequency(tokens, arrayPositions_, options_);
 }
 
+void Field::analyzeAsOneToken(analysis::TokenType type) {
+  analysis::Token whole;
+  whole.End = static_cast<int64_t>(value_.size());
+  whole.Term = value_;
+  whole.Position = 1;
+  whole.Type = type;
+  setAnalysis({whole});
+}
+
 analysis::TokenStream Field::shiftedTerms(std::string_view prefixCoded, unsigned step, analysis::TokenType type) {
   analysis::TokenStream tokens;
   auto token = [&](std::string term) {

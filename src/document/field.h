@@ -42,6 +42,8 @@ class Field : public index::Field {
 
   // Keeps `tokens` as this field's analysis result.
   void setAnalysis(const analysis::TokenStream& tokens);
+  // The whole value as the only token, at position 1.
+  void analyzeAsOneToken(analysis::TokenType type);
   // The value re-coded at every `step` from 0 to 63: the terms numeric,
   // date-time and geo fields emit. Only the value itself when it does not
   // decode.

@@ -13,12 +13,7 @@ void TextField::Analyze() {
     setAnalysis(analyzer_->Analyze(value_));
     return;
   }
-  analysis::Token whole;
-  whole.End = static_cast<int64_t>(value_.size());
-  whole.Term = value_;
-  whole.Position = 1;
-  whole.Type = analysis::TokenType::AlphaNumeric;
-  setAnalysis({whole});
+  analyzeAsOneToken(analysis::TokenType::AlphaNumeric);
 }
 
 }  // namespace nimbo::document
