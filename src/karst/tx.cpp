@@ -124,7 +124,8 @@ Status Tx::Commit() {
   if (meta_.freelist != kNoFreelist) FreePage(meta_.freelist);
   if (!err_) return fail(err_.error());
   Pgid freelist_id = 0;
-  auto page = Allocate(db_->freelist_.Size() / page_size_ + 1, &freelist_id);
+  // Taking the pages can only shorten the list, so this size suffices.
+  auto page = Allocate((db_->freelist_.Size() + page_size_ - 1) / page_size_, &freelist_id);
   if (!page) return fail(page.error());
   db_->freelist_.Write(*page);
   meta_.freelist = freelist_id;
