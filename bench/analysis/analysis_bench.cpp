@@ -91,6 +91,20 @@ void BM_UnicodeTokenizer(benchmark::State& state) {
 }
 BENCHMARK(BM_UnicodeTokenizer)->Arg(0)->Arg(4096)->Unit(benchmark::kMillisecond);
 
+// The "web" tokenizer: the exception patterns searched by RE2 before the
+// unicode tokenizer sees the text between matches.
+void BM_WebTokenizer(benchmark::State& state) {
+  builtins::RegisterBuiltinComponents();
+  registry::Cache cache;
+  auto tokenizer = cache.TokenizerNamed("web");
+  if (!tokenizer) {
+    state.SkipWithError(tokenizer.error().message().c_str());
+    return;
+  }
+  runOverCorpus(state, [&](std::string_view part) { return (*tokenizer)->Tokenize(part); });
+}
+BENCHMARK(BM_WebTokenizer)->Arg(0)->Arg(4096)->Unit(benchmark::kMillisecond);
+
 void BM_StandardAnalyzer(benchmark::State& state) {
   builtins::RegisterBuiltinComponents();
   registry::Cache cache;
