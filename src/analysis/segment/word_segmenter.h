@@ -11,7 +11,8 @@
 //   WordSegmenter seg(text);
 //   while (seg.Next()) use(seg.Start(), seg.End(), seg.Kind());
 //
-// Borrows `text`, which must outlive the segmenter. Allocates nothing.
+// Borrows `text`, which must outlive the segmenter. Allocates nothing (the
+// property table behind it is built once per process, on first use).
 
 #include <cstddef>
 #include <cstdint>
