@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 
 #include "analysis/datetime/layout_chunks.h"
 #include "util/text_form.h"
@@ -307,20 +308,31 @@ void appendOffset(std::string& out, int offsetSeconds, bool colon, bool minutes)
 
 }  // namespace
 
-Result<Instant> ParseWithLayout(std::string_view layout, std::string_view value) {
-  const std::string_view originalLayout = layout;
-  const std::string_view originalValue = value;
+namespace {
+
+// Why a value did not match, kept as views into the inputs so that callers
+// that only need success or failure pay nothing for a message.
+struct ParseFailure {
+  enum class Kind { kElement, kExtraText, kRange, kDay } kind = Kind::kElement;
+  std::string_view element;  // kElement: what was expected
+  std::string_view rest;     // kElement, kExtraText: the text left
+  std::string_view range;    // kRange: which element
+};
+
+std::optional<Instant> parseLayout(std::string_view layout, std::string_view value, ParseFailure& failure) {
   Parsed p;
   std::string_view rangeError;
   for (;;) {
     const LayoutChunk chunk = NextLayoutChunk(layout);
     if (!value.starts_with(chunk.prefix)) {
-      return Fail(parseError(originalLayout, originalValue, chunk.prefix, value));
+      failure = {ParseFailure::Kind::kElement, chunk.prefix, value, {}};
+      return std::nullopt;
     }
     value.remove_prefix(chunk.prefix.size());
     if (chunk.element == LayoutElement::None) {
       if (!value.empty()) {
-        return Fail(Error(fmt::format("parsing time {}: extra text: {}", Quote(originalValue), Quote(value))));
+        failure = {ParseFailure::Kind::kExtraText, {}, value, {}};
+        return std::nullopt;
       }
       break;
     }
@@ -328,17 +340,20 @@ Result<Instant> ParseWithLayout(std::string_view layout, std::string_view value)
     const std::string_view elementText =
         layout.substr(chunk.prefix.size(), layout.size() - chunk.prefix.size() - chunk.suffix.size());
     if (!parseElement(chunk, value, p, rangeError)) {
-      return Fail(parseError(originalLayout, originalValue, elementText, before));
+      failure = {ParseFailure::Kind::kElement, elementText, before, {}};
+      return std::nullopt;
     }
     if (!rangeError.empty()) {
-      return Fail(Error(fmt::format("parsing time {}: {} out of range", Quote(originalValue), rangeError)));
+      failure = {ParseFailure::Kind::kRange, {}, {}, rangeError};
+      return std::nullopt;
     }
     layout = chunk.suffix;
   }
   if (p.pmSet && p.hour < 12) p.hour += 12;
   if (p.amSet && p.hour == 12) p.hour = 0;
   if (p.day < 1 || p.day > daysIn(p.month, p.year)) {
-    return Fail(Error(fmt::format("parsing time {}: day out of range", Quote(originalValue))));
+    failure = {ParseFailure::Kind::kDay, {}, {}, {}};
+    return std::nullopt;
   }
   Instant instant;
   const int64_t local = daysFromCivil(p.year, p.month, p.day) * 86400 + p.hour * 3600 + p.minute * 60 + p.second;
@@ -352,6 +367,29 @@ Result<Instant> ParseWithLayout(std::string_view layout, std::string_view value)
     instant.zone = p.zoneName.empty() ? "UTC" : p.zoneName;
   }
   return instant;
+}
+
+}  // namespace
+
+Result<Instant> ParseWithLayout(std::string_view layout, std::string_view value) {
+  ParseFailure failure;
+  if (auto instant = parseLayout(layout, value, failure)) return std::move(*instant);
+  switch (failure.kind) {
+    case ParseFailure::Kind::kElement:
+      return Fail(parseError(layout, value, failure.element, failure.rest));
+    case ParseFailure::Kind::kExtraText:
+      return Fail(Error(fmt::format("parsing time {}: extra text: {}", Quote(value), Quote(failure.rest))));
+    case ParseFailure::Kind::kRange:
+      return Fail(Error(fmt::format("parsing time {}: {} out of range", Quote(value), failure.range)));
+    case ParseFailure::Kind::kDay:
+      break;
+  }
+  return Fail(Error(fmt::format("parsing time {}: day out of range", Quote(value))));
+}
+
+std::optional<Instant> TryParseWithLayout(std::string_view layout, std::string_view value) {
+  ParseFailure failure;
+  return parseLayout(layout, value, failure);
 }
 
 std::string FormatWithLayout(const Instant& instant, std::string_view layout) {

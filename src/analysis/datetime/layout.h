@@ -9,6 +9,7 @@
 //   "Z07", "-07:00", "-0700", "-07".
 // Every other character stands for itself.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,9 @@ inline constexpr std::string_view kRFC3339Nano = "2006-01-02T15:04:05.999999999Z
 // A fraction of seconds directly after the seconds is accepted even when
 // the layout has none there.
 Result<Instant> ParseWithLayout(std::string_view layout, std::string_view value);
+
+// The same without an error message, for callers that try several layouts.
+std::optional<Instant> TryParseWithLayout(std::string_view layout, std::string_view value);
 
 // Writes `instant` in its own zone by `layout`.
 std::string FormatWithLayout(const Instant& instant, std::string_view layout);

@@ -29,7 +29,7 @@ Result<std::shared_ptr<const DateTimeParser>> newDateTimeOptional(const boost::j
 
 Result<Instant> LayoutsParser::ParseDateTime(std::string_view text) const {
   for (const std::string& layout : layouts_) {
-    if (auto instant = ParseWithLayout(layout, text)) return instant;
+    if (auto instant = TryParseWithLayout(layout, text)) return std::move(*instant);
   }
   return Fail(std::string(kErrInvalidDateTime));
 }
