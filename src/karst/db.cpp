@@ -29,7 +29,7 @@ Status SyncDirectoryOf(const std::string& path) {
   std::string dir = std::filesystem::path(path).parent_path().string();
   if (dir.empty()) dir = ".";
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Fail(ErrIo("open directory " + dir, errno));
+  if (fd < 0) return Fail(ErrIo(fmt::format("open directory {}", dir), errno));
   int rc = ::fsync(fd);
   int err = errno;
   ::close(fd);
@@ -105,11 +105,11 @@ Status DB::OpenFile(mode_t mode) {
     created = fd_ >= 0;
     if (fd_ < 0 && errno == EEXIST) fd_ = ::open(path_.c_str(), flags);
   }
-  if (fd_ < 0) return Fail(ErrIo("open " + path_, errno));
+  if (fd_ < 0) return Fail(ErrIo(fmt::format("open {}", path_), errno));
   NIMBO_RETURN_IF_ERROR(Lock());
 
   struct stat st;
-  if (::fstat(fd_, &st) != 0) return Fail(ErrIo("stat " + path_, errno));
+  if (::fstat(fd_, &st) != 0) return Fail(ErrIo(fmt::format("stat {}", path_), errno));
   if (st.st_size == 0) {
     if (options_.read_only) return Fail(ErrInvalid());
     NIMBO_RETURN_IF_ERROR(Init());
