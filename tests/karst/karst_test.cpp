@@ -431,6 +431,12 @@ TEST_F(KarstTest, RandomWorkloadMatchesModel) {
     ASSERT_TRUE(contents);
     ASSERT_EQ(*contents, model) << "round " << round;
   }
+  // The workload exercised what it is meant to.
+  karst::Stats stats = db_->Stats();
+  EXPECT_GT(stats.tx.split, 0u);
+  EXPECT_GT(stats.tx.rebalance, 0u);
+  EXPECT_GT(stats.tx.spill, 0u);
+  EXPECT_GT(stats.tx_count, 0u);
   Reopen(Options{.page_size = 4096});
   EXPECT_EQ(db_->PageSize(), 1024u);
   EXPECT_EQ(*Dump(*db_), model);
