@@ -1,5 +1,7 @@
 #include "analysis/porter/porter_stemmer.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include "analysis/token/term_rewrite_filter.h"
 
 namespace nimbo::analysis::porter {
@@ -15,7 +17,7 @@ struct Rule {
 // measure and vowel conditions look at).
 class Stemmer {
  public:
-  explicit Stemmer(token::TermRunes& word) : word_(word), end_(word.size()) {}
+  explicit Stemmer(token::TermRunes& word) : word_(word), end_(word.size()) { classify(0); }
 
   void Run() {
     step1a();
@@ -29,11 +31,20 @@ class Stemmer {
   }
 
  private:
-  bool consonant(size_t i) const {
-    switch (word_[i]) {
-      case U'a': case U'e': case U'i': case U'o': case U'u': return false;
-      case U'y': return i == 0 || !consonant(i - 1);
-      default: return true;
+  bool consonant(size_t i) const { return consonant_[i]; }
+
+  // Whether each letter from `from` on is a consonant. A letter's class
+  // depends only on the letters before it, so rewriting the end of the word
+  // only needs the new letters classified; a table rather than recursion
+  // keeps long runs of y cheap.
+  void classify(size_t from) {
+    consonant_.resize(word_.size());
+    for (size_t i = from; i < word_.size(); ++i) {
+      switch (word_[i]) {
+        case U'a': case U'e': case U'i': case U'o': case U'u': consonant_[i] = false; break;
+        case U'y': consonant_[i] = i == 0 || !consonant_[i - 1]; break;
+        default: consonant_[i] = true; break;
+      }
     }
   }
 
@@ -84,6 +95,7 @@ class Stemmer {
     runes.resize(stem_);
     runes.insert(runes.end(), text.begin(), text.end());
     end_ = runes.size();
+    classify(stem_);
   }
 
   // The longest rule whose suffix the word ends with is the only candidate.
@@ -171,6 +183,7 @@ class Stemmer {
   }
 
   token::TermRunes& word_;
+  boost::container::small_vector<bool, 64> consonant_;
   size_t end_;
   size_t stem_ = 0;
 };

@@ -33,7 +33,8 @@ TokenStream DictCompoundFilter::Filter(TokenStream input) const {
       for (int64_t n = options_.minSubwordSize; n <= options_.maxSubwordSize && j + n <= count; ++n) {
         if (n < 1) continue;
         const std::pair<uint32_t, uint32_t> range{bounds[j], bounds[j + n]};
-        if (!dictionary_->Contains(term.substr(range.first, range.second - range.first))) continue;
+        if (range.second - range.first > dictionary_.MaxLength()) break;  // longer than every word
+        if (!dictionary_.Contains(term.substr(range.first, range.second - range.first))) continue;
         if (options_.onlyLongestMatch) longest = range;
         else found.push_back(range);
       }
@@ -67,7 +68,7 @@ Result<std::shared_ptr<const TokenFilter>> NewDictCompoundFilter(const boost::js
   options.minSubwordSize = ConfigInt(config, "min_subword_size").value_or(options.minSubwordSize);
   options.maxSubwordSize = ConfigInt(config, "max_subword_size").value_or(options.maxSubwordSize);
   options.onlyLongestMatch = registry::ConfigBool(config, "only_longest_match").value_or(false);
-  return std::make_shared<DictCompoundFilter>(std::move(*dictionary), options);
+  return std::make_shared<DictCompoundFilter>(**dictionary, options);
 }
 
 }  // namespace nimbo::analysis::token

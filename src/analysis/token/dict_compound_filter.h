@@ -10,6 +10,7 @@
 #include <memory>
 #include <string_view>
 
+#include "analysis/token/word_set.h"
 #include "analysis/token_filter.h"
 #include "analysis/token_map.h"
 #include "registry/component_kind.h"
@@ -26,12 +27,12 @@ class DictCompoundFilter final : public TokenFilter {
     int64_t maxSubwordSize = 15;
     bool onlyLongestMatch = false;
   };
-  DictCompoundFilter(std::shared_ptr<const TokenMap> dictionary, Options options)
-      : dictionary_(std::move(dictionary)), options_(options) {}
+  DictCompoundFilter(const TokenMap& dictionary, Options options)
+      : dictionary_(dictionary), options_(options) {}
   TokenStream Filter(TokenStream input) const override;
 
  private:
-  std::shared_ptr<const TokenMap> dictionary_;  // never null
+  WordSet dictionary_;
   Options options_;
 };
 

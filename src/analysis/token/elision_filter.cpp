@@ -16,7 +16,7 @@ TokenStream ElisionFilter::Filter(TokenStream input) const {
       size_t mark = 0;
       if (term[i] == '\'') mark = 1;
       else if (term.substr(i).starts_with(kTypographic)) mark = kTypographic.size();
-      if (mark == 0 || !articles_->Contains(term.substr(0, i))) continue;
+      if (mark == 0 || !articles_.Contains(term.substr(0, i))) continue;
       token.Term.erase(0, i + mark);
       break;
     }
@@ -30,7 +30,7 @@ Result<std::shared_ptr<const TokenFilter>> NewElisionFilter(const boost::json::o
   if (!name) return Fail("must specify articles_token_map");
   auto articles = cache.TokenMapNamed(*name);
   if (!articles) return Fail(fmt::format("error building elision filter: {}", articles.error().message()));
-  return std::make_shared<ElisionFilter>(std::move(*articles));
+  return std::make_shared<ElisionFilter>(**articles);
 }
 
 }  // namespace nimbo::analysis::token

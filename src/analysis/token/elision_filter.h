@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "analysis/token/word_set.h"
 #include "analysis/token_filter.h"
 #include "analysis/token_map.h"
 #include "registry/component_kind.h"
@@ -17,11 +18,11 @@ inline constexpr std::string_view kElisionName = "elision";
 
 class ElisionFilter final : public TokenFilter {
  public:
-  explicit ElisionFilter(std::shared_ptr<const TokenMap> articles) : articles_(std::move(articles)) {}
+  explicit ElisionFilter(const TokenMap& articles) : articles_(articles) {}
   TokenStream Filter(TokenStream input) const override;
 
  private:
-  std::shared_ptr<const TokenMap> articles_;  // never null
+  WordSet articles_;
 };
 
 Result<std::shared_ptr<const TokenFilter>> NewElisionFilter(const boost::json::object& config,

@@ -9,7 +9,7 @@ namespace nimbo::analysis::token {
 
 TokenStream KeywordMarkerFilter::Filter(TokenStream input) const {
   for (Token& token : input) {
-    if (keywords_->Contains(token.Term)) token.KeyWord = true;
+    if (keywords_.Contains(token.Term)) token.KeyWord = true;
   }
   return input;
 }
@@ -20,7 +20,7 @@ Result<std::shared_ptr<const TokenFilter>> NewKeywordMarkerFilter(const boost::j
   if (!name) return Fail("must specify keywords_token_map");
   auto keywords = cache.TokenMapNamed(*name);
   if (!keywords) return Fail(fmt::format("error building keyword marker filter: {}", keywords.error().message()));
-  return std::make_shared<KeywordMarkerFilter>(std::move(*keywords));
+  return std::make_shared<KeywordMarkerFilter>(**keywords);
 }
 
 }  // namespace nimbo::analysis::token

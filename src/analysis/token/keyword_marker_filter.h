@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "analysis/token/word_set.h"
 #include "analysis/token_filter.h"
 #include "analysis/token_map.h"
 #include "registry/component_kind.h"
@@ -16,11 +17,11 @@ inline constexpr std::string_view kKeywordMarkerName = "keyword_marker";
 
 class KeywordMarkerFilter final : public TokenFilter {
  public:
-  explicit KeywordMarkerFilter(std::shared_ptr<const TokenMap> keywords) : keywords_(std::move(keywords)) {}
+  explicit KeywordMarkerFilter(const TokenMap& keywords) : keywords_(keywords) {}
   TokenStream Filter(TokenStream input) const override;
 
  private:
-  std::shared_ptr<const TokenMap> keywords_;  // never null
+  WordSet keywords_;
 };
 
 Result<std::shared_ptr<const TokenFilter>> NewKeywordMarkerFilter(const boost::json::object& config,

@@ -1,9 +1,10 @@
 #pragma once
-// A read-only set of words built from a token map for the lookup that runs
-// once per token (the stop filter): open addressing over one array of slots
-// with the words packed in one buffer, so a lookup hashes the term once and
-// usually touches a single cache line, and terms longer than every word are
-// rejected without hashing.
+// A read-only set of words built from a token map, for the filters that look
+// terms or parts of terms up once per token (stop words, articles, keywords,
+// compound parts): open addressing over one array of slots with the words
+// packed in one buffer, so a lookup hashes the text once and usually touches
+// a single cache line, and text longer than every word is rejected without
+// hashing (which keeps lookups of growing prefixes of a huge term linear).
 
 #include <cstdint>
 #include <cstring>
@@ -57,6 +58,8 @@ class WordSet {
     }
   }
   size_t size() const { return count_; }
+  // Byte length of the longest word.
+  size_t MaxLength() const { return maxLength_; }
 
  private:
   struct Slot {

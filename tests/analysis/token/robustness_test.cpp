@@ -17,8 +17,11 @@ TokenStream hostileStream(std::mt19937& random) {
   for (size_t length : lengths) {
     std::string term(length, '\0');
     for (char& c : term) c = static_cast<char>(random() % 256);
-    // Some terms are valid text with capitals, apostrophes and marks.
+    // Some terms are valid text with capitals, apostrophes and marks, or
+    // long runs that punish work quadratic in the term's length.
     if (length == 9) term = "L'\u00C9t\u00E9\u0301s";
+    if (length == 300) term.assign(length, 'y');
+    if (length == 100000) term = std::string(50000, '\'') + std::string(50000, 'y');
     stream.push_back(Token{.Start = offset,
                            .End = offset + static_cast<int64_t>(length),
                            .Term = std::move(term),

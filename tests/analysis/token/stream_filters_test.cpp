@@ -206,6 +206,11 @@ TEST_F(StreamFiltersTest, DictCompound) {
   auto longest = Define("longest", R"({"type":"dict_compound","dict_token_map":"dict","only_longest_match":true})");
   ASSERT_TRUE(longest.has_value());
   EXPECT_EQ(Terms((*longest)->Filter(Tokens({"football"}))), (Strings{"football", "footb", "ball"}));
+  // A huge term with a huge sub-word bound stays linear: parts longer than
+  // every dictionary word are not looked up.
+  auto unbounded = Define("unbounded", R"({"type":"dict_compound","dict_token_map":"dict","max_subword_size":1e9})");
+  ASSERT_TRUE(unbounded.has_value());
+  EXPECT_EQ((*unbounded)->Filter(Tokens({std::string(200000, 'f') + "ball"})).size(), 2u);
   auto bigWords = Define("big", R"({"type":"dict_compound","dict_token_map":"dict","min_word_size":9})");
   EXPECT_EQ(Terms((*bigWords)->Filter(Tokens({"football"}))), (Strings{"football"}));
 }
