@@ -57,6 +57,15 @@ TEST_F(LanguageAnalyzersTest, Examples) {
   EXPECT_EQ(analyze("cjk", "\u4E00\u4E8C\u4E09"), (std::vector<Term>{{"\u4E00\u4E8C", 1}, {"\u4E8C\u4E09", 2}}));
   EXPECT_EQ(analyze("da", "og hundene"), (std::vector<Term>{{"hund", 2}}));
   EXPECT_EQ(analyze("tr", "Ankara'dan"), (std::vector<Term>{{"ankar", 1}}));
+  // Normalizers run before the stop lists, which are written in normalized form.
+  EXPECT_EQ(analyze("fa", "\u06A9\u062A\u0627\u0628 \u062F\u0631 \u062E\u0627\u0646\u0647 \u0627\u0633\u062A"),
+            (std::vector<Term>{{"\u0643\u062A\u0627\u0628", 1}, {"\u062E\u0627\u0646\u0647", 3}}));
+  EXPECT_EQ(analyze("ar", "\u0627\u0644\u0643\u062A\u0627\u0628 \u0641\u064A \u0627\u0644\u0628\u064A\u062A"),
+            (std::vector<Term>{{"\u0643\u062A\u0627\u0628", 1}, {"\u0628\u064A\u062A", 3}}));
+  EXPECT_EQ(analyze("hi", "\u0932\u0921\u093C\u0915\u094B\u0902 \u0915\u0947 \u0932\u093F\u090F"),
+            (std::vector<Term>{{"\u0932\u0921\u0915", 1}}));
+  EXPECT_EQ(analyze("ckb", "\u0644\u06D5 \u067E\u06CC\u0627\u0648\u06D5\u06A9\u0627\u0646"),
+            (std::vector<Term>{{"\u067E\u06CC\u0627\u0648", 2}}));
 }
 
 TEST_F(LanguageAnalyzersTest, ComponentDefinedInTheIndexChangesTheAnalyzer) {
