@@ -196,7 +196,9 @@ class Walk {
 
   void applyGeoPoint(const FieldMapping& fm, const boost::json::value& value) {
     auto point = geo::ExtractGeoPoint(value);
-    if (!point) return;
+    // A point off the globe has no Morton code; it is skipped like one that
+    // was not found.
+    if (!point || !geo::CheckLon(point->Lon) || !geo::CheckLat(point->Lat)) return;
     std::string name = fieldName(fm);
     document_.AddField(std::make_unique<GeoPointField>(name, arrayPositions_, point->Lon, point->Lat, fm.Options()));
     excludeUnlessInAll(fm, std::move(name));

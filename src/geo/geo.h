@@ -35,7 +35,7 @@ struct Point {
 };
 
 // Both coordinates scaled to 32 bits and interleaved, longitude in the even
-// bits.
+// bits. REQUIRES: both coordinates pass CheckLon and CheckLat.
 uint64_t MortonHash(double lon, double lat);
 double MortonUnhashLon(uint64_t hash);
 double MortonUnhashLat(uint64_t hash);

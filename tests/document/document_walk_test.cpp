@@ -109,6 +109,8 @@ TEST(DocumentWalk, GeoPointsFromObjectsAndStrings) {
       "loc":{"fields":[{"type":"geopoint","index":true,"include_in_all":true}]},
       "where":{"fields":[{"type":"geopoint","index":true,"include_in_all":true}]}}}})";
   auto walked = walk(mapping, R"({"loc":{"lat":1,"lon":2},"where":"41.12,-71.34"})");
+  auto offTheGlobe = walk(mapping, R"({"where":[500,1],"loc":"95,10"})");
+  EXPECT_TRUE(offTheGlobe.fields.empty());
   EXPECT_EQ(walked.fields, (std::vector<FieldView>{{"loc", 'g', {}, 1},
                                                    {"loc.lat", 'n', {}, kDynamic},
                                                    {"loc.lon", 'n', {}, kDynamic},
