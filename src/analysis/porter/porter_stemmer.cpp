@@ -1,5 +1,6 @@
 #include "analysis/porter/porter_stemmer.h"
 
+#include <algorithm>
 #include <boost/container/small_vector.hpp>
 
 #include "analysis/token/term_rewrite_filter.h"
@@ -12,12 +13,17 @@ struct Rule {
   std::u32string_view replacement;
 };
 
-// The word being stemmed. `end_` is one past its current last code point;
+// The word being stemmed, as code points (char32_t) or, for the common
+// all-ASCII term, as its bytes (char); the rules only ever compare against
+// and write ASCII letters. `end_` is one past its current last letter;
 // `stem_` marks the end of the stem once a suffix has matched (the text the
 // measure and vowel conditions look at).
+template <typename Char>
 class Stemmer {
  public:
-  explicit Stemmer(token::TermRunes& word) : word_(word), end_(word.size()) { classify(0); }
+  using Letters = boost::container::small_vector<Char, 64>;
+
+  explicit Stemmer(Letters& word) : word_(word), end_(word.size()) { classify(0); }
 
   void Run() {
     step1a();
@@ -27,7 +33,7 @@ class Stemmer {
     step3();
     step4();
     step5();
-    word_.RemoveLast(word_.size() - end_);
+    word_.resize(end_);
   }
 
  private:
@@ -83,18 +89,19 @@ class Stemmer {
 
   bool endsWith(std::u32string_view suffix) {
     // The last letter rules out most suffixes at once.
-    if (suffix.size() > end_ || word_[end_ - 1] != suffix.back()) return false;
-    if (word_.view().substr(end_ - suffix.size(), suffix.size()) != suffix) return false;
+    if (suffix.size() > end_ || static_cast<char32_t>(word_[end_ - 1]) != suffix.back()) return false;
+    for (size_t k = 0; k < suffix.size(); ++k) {
+      if (static_cast<char32_t>(word_[end_ - suffix.size() + k]) != suffix[k]) return false;
+    }
     stem_ = end_ - suffix.size();
     return true;
   }
 
   // Replaces the matched suffix (word[stem_, end_)) by `text`.
   void setTo(std::u32string_view text) {
-    auto& runes = word_.storage();
-    runes.resize(stem_);
-    runes.insert(runes.end(), text.begin(), text.end());
-    end_ = runes.size();
+    word_.resize(stem_);
+    for (char32_t letter : text) word_.push_back(static_cast<Char>(letter));  // ASCII
+    end_ = word_.size();
     classify(stem_);
   }
 
@@ -182,7 +189,7 @@ class Stemmer {
     if (end_ > 0 && word_[end_ - 1] == U'l' && doubleConsonant(end_) && measure() > 1) --end_;
   }
 
-  token::TermRunes& word_;
+  Letters& word_;
   boost::container::small_vector<bool, 64> consonant_;
   size_t end_;
   size_t stem_ = 0;
@@ -192,13 +199,22 @@ class Stemmer {
 
 void PorterStem(token::TermRunes& word) {
   if (word.size() <= 2) return;
-  Stemmer(word).Run();
+  Stemmer<char32_t>(word.storage()).Run();
 }
 
 void PorterStemTerm(std::string& term) {
-  token::TermRunes runes(term);
-  PorterStem(runes);
-  runes.WriteTo(term);
+  const bool ascii = std::all_of(term.begin(), term.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii) {
+    token::TermRunes runes(term);
+    PorterStem(runes);
+    runes.WriteTo(term);
+    return;
+  }
+  if (term.size() <= 2) return;
+  // ASCII terms are stemmed as bytes: no decoding, no encoding.
+  Stemmer<char>::Letters letters(term.begin(), term.end());
+  Stemmer<char>(letters).Run();
+  term.assign(letters.begin(), letters.end());
 }
 
 void RegisterPorterStemmer() {

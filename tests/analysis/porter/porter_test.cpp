@@ -38,6 +38,8 @@ TEST(PorterTest, Steps) {
       {"communism", "commun"}, {"activate", "activ"},  {"angulariti", "angular"}, {"homologous", "homolog"},
       {"effective", "effect"}, {"bowdlerize", "bowdler"}, {"probate", "probat"}, {"rate", "rate"},
       {"cease", "ceas"},      {"controll", "control"}, {"roll", "roll"},
+      // Other letters are consonants too, and stay as they are.
+      {"caf\u00E9s", "caf\u00E9"}, {"\u00FCbering", "\u00FCbere"},
       // Not lower-cased: capitals are consonants.
       {"RUNNING", "RUNNING"}, {"Running", "Run"},
       // One or two code points stay as they are.
