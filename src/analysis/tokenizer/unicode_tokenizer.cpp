@@ -30,7 +30,7 @@ TokenStream UnicodeTokenizer::Tokenize(std::string_view input) const {
   segment::WordSegmenter seg(input);
   int64_t position = 0;
   while (seg.Next()) {
-    TokenType type;
+    TokenType type = TokenType::AlphaNumeric;
     switch (seg.Kind()) {
       case segment::SegmentKind::None: continue;
       case segment::SegmentKind::Number: type = TokenType::Numeric; break;
