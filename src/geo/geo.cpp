@@ -9,7 +9,7 @@
 #include <numbers>
 #include <string>
 
-#include "geo/sloppy_math.h"
+#include "geo/fast_trig.h"
 #include "numeric/prefix_coded.h"
 
 namespace nimbo::geo {

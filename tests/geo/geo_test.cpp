@@ -5,7 +5,7 @@
 #include <boost/json/parse.hpp>
 #include <cmath>
 
-#include "geo/sloppy_math.h"
+#include "geo/fast_trig.h"
 
 namespace nimbo::geo {
 namespace {

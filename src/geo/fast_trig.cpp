@@ -1,4 +1,4 @@
-#include "geo/sloppy_math.h"
+#include "geo/fast_trig.h"
 
 #include <array>
 #include <cmath>
