@@ -13,6 +13,7 @@
 #include "document/numeric_field.h"
 #include "document/text_field.h"
 #include "geo/geo.h"
+#include "util/json_parse.h"
 
 namespace nimbo::document {
 namespace {
@@ -23,13 +24,6 @@ using mapping::FieldMapping;
 
 constexpr index::FieldIndexingOptions kAllOptions(index::FieldIndexingOptions::kIndexField |
                                                   index::FieldIndexingOptions::kIncludeTermVectors);
-
-std::optional<double> numberOf(const boost::json::value& value) {
-  if (value.is_double()) return value.get_double();
-  if (value.is_int64()) return static_cast<double>(value.get_int64());
-  if (value.is_uint64()) return static_cast<double>(value.get_uint64());
-  return std::nullopt;
-}
 
 std::string_view stringOf(const boost::json::value& value) {
   const auto& s = value.get_string();
@@ -114,12 +108,16 @@ class Walk {
       case boost::json::kind::int64:
       case boost::json::kind::uint64:
       case boost::json::kind::double_:
+      {
+        // Every number kind of the parser converts to a double.
+        const double number = JsonNumber(value).value_or(0.0);
         if (exact != nullptr) {
-          for (const auto& fm : exact->Fields) applyNumber(fm, *numberOf(value));
+          for (const auto& fm : exact->Fields) applyNumber(fm, number);
         } else if (dynamic) {
-          applyNumber(mapping_.DynamicFieldMapping(DynamicValueKind::Number), *numberOf(value));
+          applyNumber(mapping_.DynamicFieldMapping(DynamicValueKind::Number), number);
         }
         return;
+      }
       case boost::json::kind::string:
         if (exact != nullptr) {
           for (const auto& fm : exact->Fields) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "geo/fast_trig.h"
+#include "util/json_parse.h"
 #include "numeric/prefix_coded.h"
 
 namespace nimbo::geo {
@@ -48,13 +49,6 @@ std::string_view trimSpace(std::string_view s) {
   return s;
 }
 
-std::optional<double> numberOf(const boost::json::value& v) {
-  if (v.is_double()) return v.get_double();
-  if (v.is_int64()) return static_cast<double>(v.get_int64());
-  if (v.is_uint64()) return static_cast<double>(v.get_uint64());
-  return std::nullopt;
-}
-
 struct DistanceUnit {
   double meters;
   std::string_view suffixes[2];
@@ -87,8 +81,8 @@ std::optional<Point> ExtractGeoPoint(const boost::json::value& value) {
   if (value.is_array()) {
     const auto& array = value.get_array();
     if (array.size() == 2) {
-      lon = numberOf(array[0]);
-      lat = numberOf(array[1]);
+      lon = JsonNumber(array[0]);
+      lat = JsonNumber(array[1]);
     }
   } else if (value.is_string()) {
     const std::string_view text(value.get_string().data(), value.get_string().size());
@@ -116,8 +110,8 @@ std::optional<Point> ExtractGeoPoint(const boost::json::value& value) {
     const auto& object = value.get_object();
     const auto* lonValue = object.if_contains("lon");
     if (lonValue == nullptr) lonValue = object.if_contains("lng");
-    if (lonValue != nullptr) lon = numberOf(*lonValue);
-    if (const auto* latValue = object.if_contains("lat")) lat = numberOf(*latValue);
+    if (lonValue != nullptr) lon = JsonNumber(*lonValue);
+    if (const auto* latValue = object.if_contains("lat")) lat = JsonNumber(*latValue);
   }
   if (!lon || !lat) return std::nullopt;
   return Point{*lon, *lat};

@@ -31,4 +31,12 @@ Result<boost::json::value> ParseJson(std::string_view text) {
               ec.message() + ")");
 }
 
+std::optional<double> JsonNumber(const boost::json::value& value) {
+  if (!value.is_number()) return std::nullopt;
+  boost::system::error_code ec;
+  const double number = value.to_number<double>(ec);
+  if (ec) return std::nullopt;
+  return number;
+}
+
 }  // namespace nimbo
