@@ -1,0 +1,82 @@
+#include "plinth/v15/chunked_content_coder.h"
+
+#include <snappy.h>
+
+#include "plinth/v15/encoding.h"
+
+namespace nimbo::plinth::v15 {
+
+ChunkedContentCoder::ChunkedContentCoder(uint64_t chunk_size, uint64_t max_doc_num, CountHashWriter* w,
+                                         bool progressive_write)
+    : chunk_size_(chunk_size), w_(w), progressive_write_(progressive_write) {
+  NIMBO_CHECK(chunk_size > 0);
+  chunk_lens_.assign(max_doc_num / chunk_size + 1, 0);
+}
+
+void ChunkedContentCoder::Reset() {
+  std::fill(chunk_lens_.begin(), chunk_lens_.end(), 0);
+  final_.clear();
+  chunk_meta_buf_.clear();
+  chunk_buf_.clear();
+  chunk_meta_.clear();
+  curr_chunk_ = 0;
+}
+
+Status ChunkedContentCoder::Add(uint64_t doc_num, std::span<const uint8_t> value) {
+  const uint64_t chunk = doc_num / chunk_size_;
+  NIMBO_CHECK_MSG(chunk < chunk_lens_.size(), "document number beyond the coder's largest");
+  NIMBO_CHECK_MSG(chunk >= curr_chunk_, "documents added out of order");
+  if (chunk != curr_chunk_) {
+    NIMBO_RETURN_IF_ERROR(FlushContents());
+    curr_chunk_ = chunk;
+  }
+  chunk_buf_.insert(chunk_buf_.end(), value.begin(), value.end());
+  chunk_meta_.push_back({doc_num, chunk_buf_.size()});
+  return {};
+}
+
+Status ChunkedContentCoder::FlushContents() {
+  chunk_meta_buf_.clear();
+  AppendUvarint(&chunk_meta_buf_, chunk_meta_.size());
+  for (const MetaData& m : chunk_meta_) {
+    AppendUvarint(&chunk_meta_buf_, m.DocNum);
+    AppendUvarint(&chunk_meta_buf_, m.DocDvOffset);
+  }
+  final_.insert(final_.end(), chunk_meta_buf_.begin(), chunk_meta_buf_.end());
+
+  compressed_.resize(snappy::MaxCompressedLength(chunk_buf_.size()));
+  size_t compressed_len = 0;
+  snappy::RawCompress(reinterpret_cast<const char*>(chunk_buf_.data()), chunk_buf_.size(),
+                      reinterpret_cast<char*>(compressed_.data()), &compressed_len);
+  final_.insert(final_.end(), compressed_.begin(), compressed_.begin() + compressed_len);
+
+  chunk_lens_[curr_chunk_] = chunk_meta_buf_.size() + compressed_len;
+  chunk_buf_.clear();
+  chunk_meta_.clear();
+
+  if (progressive_write_) {
+    NIMBO_RETURN_IF_ERROR(w_->WriteAll(final_));
+    final_.clear();
+  }
+  return {};
+}
+
+Result<uint64_t> ChunkedContentCoder::Write() {
+  NIMBO_CHECK_MSG(chunk_meta_.empty(), "chunk not flushed before Write");
+  tail_.clear();
+  uint64_t end = 0;
+  for (uint64_t len : chunk_lens_) {
+    end += len;
+    AppendUvarint(&tail_, end);
+  }
+  const uint64_t offsets_len = tail_.size();
+  AppendU64(&tail_, offsets_len);
+  AppendU64(&tail_, chunk_lens_.size());
+  NIMBO_RETURN_IF_ERROR(w_->WriteAll(final_));
+  NIMBO_RETURN_IF_ERROR(w_->WriteAll(tail_));
+  const uint64_t written = final_.size() + tail_.size();
+  final_.clear();
+  return written;
+}
+
+}  // namespace nimbo::plinth::v15

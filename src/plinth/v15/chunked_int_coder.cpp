@@ -1,0 +1,90 @@
+#include "plinth/v15/chunked_int_coder.h"
+
+#include "plinth/v15/encoding.h"
+
+namespace nimbo::plinth::v15 {
+
+ChunkedIntCoder::ChunkedIntCoder(uint64_t chunk_size, uint64_t max_doc_num) : chunk_size_(chunk_size) {
+  final_.reserve(64);
+  SetChunkSize(chunk_size, max_doc_num);
+}
+
+void ChunkedIntCoder::SetChunkSize(uint64_t chunk_size, uint64_t max_doc_num) {
+  NIMBO_CHECK(chunk_size > 0);
+  chunk_size_ = chunk_size;
+  chunk_lens_.assign(max_doc_num / chunk_size + 1, 0);
+  final_.clear();
+  chunk_buf_.clear();
+  curr_chunk_ = 0;
+  closed_ = false;
+}
+
+void ChunkedIntCoder::Reset() {
+  std::fill(chunk_lens_.begin(), chunk_lens_.end(), 0);
+  final_.clear();
+  chunk_buf_.clear();
+  curr_chunk_ = 0;
+  closed_ = false;
+}
+
+void ChunkedIntCoder::MoveToChunkOf(uint64_t doc_num) {
+  NIMBO_CHECK(!closed_);
+  const uint64_t chunk = doc_num / chunk_size_;
+  NIMBO_CHECK_MSG(chunk < chunk_lens_.size(), "document number beyond the coder's largest");
+  NIMBO_CHECK_MSG(chunk >= curr_chunk_, "documents added out of order");
+  if (chunk != curr_chunk_) {
+    CloseOpenChunk();
+    curr_chunk_ = chunk;
+  }
+}
+
+void ChunkedIntCoder::Add(uint64_t doc_num, std::initializer_list<uint64_t> values) {
+  MoveToChunkOf(doc_num);
+  uint8_t buf[kMaxUvarintLen];
+  for (uint64_t v : values) {
+    const size_t n = EncodeUvarint(v, buf);
+    chunk_buf_.insert(chunk_buf_.end(), buf, buf + n);
+  }
+}
+
+void ChunkedIntCoder::AddBytes(uint64_t doc_num, std::span<const uint8_t> bytes) {
+  MoveToChunkOf(doc_num);
+  chunk_buf_.insert(chunk_buf_.end(), bytes.begin(), bytes.end());
+}
+
+void ChunkedIntCoder::CloseOpenChunk() {
+  chunk_lens_[curr_chunk_] = chunk_buf_.size();
+  final_.insert(final_.end(), chunk_buf_.begin(), chunk_buf_.end());
+  chunk_buf_.clear();
+}
+
+void ChunkedIntCoder::Close() {
+  if (closed_) return;
+  CloseOpenChunk();
+  closed_ = true;
+}
+
+Result<uint64_t> ChunkedIntCoder::Write(CountHashWriter* w) {
+  NIMBO_CHECK(closed_);
+  header_.clear();
+  AppendUvarint(&header_, chunk_lens_.size());
+  uint64_t end = 0;
+  for (uint64_t len : chunk_lens_) {
+    end += len;
+    AppendUvarint(&header_, end);
+  }
+  NIMBO_RETURN_IF_ERROR(w->WriteAll(header_));
+  NIMBO_RETURN_IF_ERROR(w->WriteAll(final_));
+  return header_.size() + final_.size();
+}
+
+Result<std::pair<uint64_t, uint64_t>> ChunkedIntCoder::WriteAt(CountHashWriter* w) {
+  NIMBO_CHECK(closed_);
+  if (final_.empty()) return std::pair<uint64_t, uint64_t>{0, 0};
+  const uint64_t start = w->Count();
+  auto n = Write(w);
+  if (!n) return Fail(std::move(n).error());
+  return std::pair<uint64_t, uint64_t>{start, *n};
+}
+
+}  // namespace nimbo::plinth::v15

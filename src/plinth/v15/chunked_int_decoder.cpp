@@ -1,0 +1,52 @@
+#include "plinth/v15/chunked_int_decoder.h"
+
+#include <fmt/core.h>
+
+#include "plinth/v15/byte_reader.h"
+
+namespace nimbo::plinth::v15 {
+
+Status ChunkedIntDecoder::Reset(std::span<const uint8_t> segment, uint64_t offset) {
+  ends_.clear();
+  data_ = {};
+  absent_ = offset == 0;
+  if (absent_) return {};
+  auto r = ByteReader::At(segment, offset);
+  if (!r) return Fail(std::move(r).error());
+  auto count = r->Uvarint();
+  if (!count) return Fail(std::move(count).error());
+  // Each end offset takes at least one byte: a count larger than the bytes
+  // left is corrupt, and must not size the vector below.
+  if (*count > r->remaining()) {
+    return Fail(fmt::format("chunk count {} of the stream at {} exceeds the {} bytes left", *count, offset,
+                            r->remaining()));
+  }
+  ends_.reserve(*count);
+  uint64_t prev = 0;
+  for (uint64_t i = 0; i < *count; ++i) {
+    auto end = r->Uvarint();
+    if (!end) return Fail(std::move(end).error());
+    if (*end < prev) {
+      return Fail(fmt::format("chunk {} of the stream at {} ends at {} before its start {}", i, offset, *end, prev));
+    }
+    ends_.push_back(*end);
+    prev = *end;
+  }
+  if (prev > r->remaining()) {
+    return Fail(fmt::format("chunks of the stream at {} run to {} past the {} bytes left", offset, prev,
+                            r->remaining()));
+  }
+  data_ = segment.subspan(r->pos(), static_cast<size_t>(prev));
+  return {};
+}
+
+Result<std::span<const uint8_t>> ChunkedIntDecoder::Chunk(uint64_t i) const {
+  if (absent_) return std::span<const uint8_t>{};
+  if (i >= ends_.size()) {
+    return Fail(fmt::format("tried to load freq chunk that doesn't exist {}/({})", i, ends_.size()));
+  }
+  const uint64_t start = i == 0 ? 0 : ends_[i - 1];
+  return data_.subspan(static_cast<size_t>(start), static_cast<size_t>(ends_[i] - start));
+}
+
+}  // namespace nimbo::plinth::v15

@@ -1,0 +1,53 @@
+#pragma once
+// The writer every section of a segment goes through. It counts the bytes
+// written, because each section's offset is the count at the moment the
+// section begins, and keeps the running CRC-32 of everything written, so
+// that an in-memory segment can later be persisted by extending the
+// checksum over the footer alone.
+
+#include <cstdint>
+#include <span>
+
+#include "util/error.h"
+#include "weft/writer.h"
+
+namespace nimbo::plinth::v15 {
+
+// Told the size of every write; feeds the engine's byte statistics.
+class BytesWrittenReporter {
+ public:
+  virtual ~BytesWrittenReporter() = default;
+  virtual void ReportBytesWritten(uint64_t n) = 0;
+};
+
+// Not safe for concurrent use. The sink and the reporter are borrowed and
+// must outlive the writer; the reporter may be null.
+class CountHashWriter final : public weft::Writer {
+ public:
+  explicit CountHashWriter(weft::Writer* sink, BytesWrittenReporter* reporter = nullptr)
+      : sink_(sink), reporter_(reporter) {}
+
+  // Passes the bytes on; the count and CRC cover what the sink took, even on
+  // a short write.
+  Result<size_t> Write(std::span<const uint8_t> bytes) override;
+  Status Flush() override { return sink_->Flush(); }
+
+  // Writes all of `bytes`; a short write is an error.
+  Status WriteAll(std::span<const uint8_t> bytes);
+  Status WriteUvarint(uint64_t v);
+  Status WriteU64(uint64_t v);
+  Status WriteU32(uint32_t v);
+
+  // Bytes written so far.
+  uint64_t Count() const { return count_; }
+  // CRC-32 (zlib's) of the bytes written so far; 0 before any.
+  uint32_t Crc() const { return crc_; }
+
+ private:
+  weft::Writer* sink_;
+  BytesWrittenReporter* reporter_;
+  uint64_t count_ = 0;
+  uint32_t crc_ = 0;
+};
+
+}  // namespace nimbo::plinth::v15
