@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 
+#include "plinth/v15/encoding.h"
 #include "util/error.h"
 
 namespace nimbo::plinth::v15 {

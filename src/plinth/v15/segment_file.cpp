@@ -1,0 +1,43 @@
+#include "plinth/v15/segment_file.h"
+
+#include <unistd.h>
+
+#include <fmt/core.h>
+
+#include "plinth/v15/file_writer.h"
+
+namespace nimbo::plinth::v15 {
+
+namespace {
+
+constexpr unsigned kSegmentFileMode = 0600;
+constexpr size_t kWriteBufferSize = 4096;
+
+Status WriteAndSync(FileWriter* file, std::span<const uint8_t> data, uint32_t data_crc, const Footer& footer) {
+  weft::BufferedWriter out(file, kWriteBufferSize);
+  const auto tail = EncodeFooter(footer, data_crc);
+  for (std::span<const uint8_t> part : {data, std::span<const uint8_t>(tail)}) {
+    auto n = out.Write(part);
+    if (!n) return Fail(std::move(n).error());
+    if (*n != part.size()) return Fail(fmt::format("short write {}/{}", *n, part.size()));
+  }
+  NIMBO_RETURN_IF_ERROR(out.Flush());
+  NIMBO_RETURN_IF_ERROR(file->Sync());
+  return file->Close();
+}
+
+}  // namespace
+
+Status WriteSegmentFile(const std::string& path, std::span<const uint8_t> data, uint32_t data_crc,
+                        const Footer& footer) {
+  auto file = FileWriter::Create(path, kSegmentFileMode);
+  if (!file) return Fail(std::move(file).error());
+  auto status = WriteAndSync(&*file, data, data_crc, footer);
+  if (!status) {
+    (void)file->Close();
+    ::unlink(path.c_str());
+  }
+  return status;
+}
+
+}  // namespace nimbo::plinth::v15
