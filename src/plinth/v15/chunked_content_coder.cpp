@@ -1,8 +1,7 @@
 #include "plinth/v15/chunked_content_coder.h"
 
-#include <snappy.h>
-
 #include "plinth/v15/encoding.h"
+#include "plinth/v15/snappy_block.h"
 
 namespace nimbo::plinth::v15 {
 
@@ -44,13 +43,10 @@ Status ChunkedContentCoder::FlushContents() {
   }
   final_.insert(final_.end(), chunk_meta_buf_.begin(), chunk_meta_buf_.end());
 
-  compressed_.resize(snappy::MaxCompressedLength(chunk_buf_.size()));
-  size_t compressed_len = 0;
-  snappy::RawCompress(reinterpret_cast<const char*>(chunk_buf_.data()), chunk_buf_.size(),
-                      reinterpret_cast<char*>(compressed_.data()), &compressed_len);
-  final_.insert(final_.end(), compressed_.begin(), compressed_.begin() + compressed_len);
+  const std::span<const uint8_t> compressed = CompressBlock(chunk_buf_, &compressed_);
+  final_.insert(final_.end(), compressed.begin(), compressed.end());
 
-  chunk_lens_[curr_chunk_] = chunk_meta_buf_.size() + compressed_len;
+  chunk_lens_[curr_chunk_] = chunk_meta_buf_.size() + compressed.size();
   chunk_buf_.clear();
   chunk_meta_.clear();
 

@@ -1,8 +1,7 @@
 #include "plinth/v15/stored_fields_writer.h"
 
-#include <snappy.h>
-
 #include "plinth/v15/encoding.h"
+#include "plinth/v15/snappy_block.h"
 
 namespace nimbo::plinth::v15 {
 
@@ -28,19 +27,16 @@ void StoredFieldsWriter::AddValue(uint64_t field, uint8_t type, std::span<const 
 }
 
 Status StoredFieldsWriter::FinishDocument(CountHashWriter* w) {
-  compressed_.resize(snappy::MaxCompressedLength(data_.size()));
-  size_t compressed_len = 0;
-  snappy::RawCompress(reinterpret_cast<const char*>(data_.data()), data_.size(),
-                      reinterpret_cast<char*>(compressed_.data()), &compressed_len);
+  const std::span<const uint8_t> compressed = CompressBlock(data_, &compressed_);
 
   record_offsets_.push_back(w->Count());
   scratch_.clear();
   AppendUvarint(&scratch_, meta_.size());
-  AppendUvarint(&scratch_, id_.size() + compressed_len);
+  AppendUvarint(&scratch_, id_.size() + compressed.size());
   NIMBO_RETURN_IF_ERROR(w->WriteAll(scratch_));
   NIMBO_RETURN_IF_ERROR(w->WriteAll(meta_));
   NIMBO_RETURN_IF_ERROR(w->WriteAll(id_));
-  NIMBO_RETURN_IF_ERROR(w->WriteAll(std::span(compressed_).first(compressed_len)));
+  NIMBO_RETURN_IF_ERROR(w->WriteAll(compressed));
   id_ = {};
   return {};
 }

@@ -1,34 +1,18 @@
 #include "plinth/v15/stored_value_iterator.h"
 
-#include <snappy.h>
-
 #include <fmt/core.h>
 
+#include "plinth/v15/snappy_block.h"
+
 namespace nimbo::plinth::v15 {
-
-namespace {
-
-// The largest expansion a Snappy element allows: a 3-byte copy element
-// produces at most 64 bytes. A block claiming more than this is corrupt, and
-// its claimed length must not size the buffer.
-constexpr uint64_t kMaxSnappyExpansion = 22;
-
-}  // namespace
 
 Status StoredValueIterator::Reset(const StoredRecord& record, std::string* buffer) {
   meta_ = ByteReader(record.values_meta);
   data_ = {};
-  const char* block = reinterpret_cast<const char*>(record.compressed.data());
-  size_t len = 0;
-  if (!snappy::GetUncompressedLength(block, record.compressed.size(), &len) ||
-      len > kMaxSnappyExpansion * record.compressed.size()) {
-    return Fail("stored fields: corrupt compressed block");
+  if (auto status = UncompressBlock(record.compressed, buffer); !status) {
+    return Fail("stored fields: " + status.error().message());
   }
-  buffer->resize(len);
-  if (!snappy::RawUncompress(block, record.compressed.size(), buffer->data())) {
-    return Fail("stored fields: corrupt compressed block");
-  }
-  data_ = std::span(reinterpret_cast<const uint8_t*>(buffer->data()), len);
+  data_ = std::span(reinterpret_cast<const uint8_t*>(buffer->data()), buffer->size());
   return {};
 }
 

@@ -1,0 +1,94 @@
+#include "plinth/v15/doc_value_reader.h"
+
+#include <algorithm>
+
+#include <fmt/core.h>
+
+#include "plinth/v15/byte_reader.h"
+#include "plinth/v15/snappy_block.h"
+
+namespace nimbo::plinth::v15 {
+
+Result<DocValueReader> DocValueReader::Load(std::span<const uint8_t> segment, uint64_t start, uint64_t end) {
+  if (end <= start || end - start <= 16) {
+    return Fail(fmt::format("loadFieldDocValueReader: fieldDvLoc too small: {}-{}", end, start));
+  }
+  if (end > segment.size()) {
+    return Fail(fmt::format("doc value area {}-{} outside segment data of {} bytes", start, end, segment.size()));
+  }
+  const auto area = segment.subspan(start, end - start);
+  ByteReader tail = *ByteReader::At(area, area.size() - 16);
+  const uint64_t offsets_len = *tail.U64();
+  const uint64_t count = *tail.U64();
+  const uint64_t chunks_len = area.size() - 16;
+  // Each offset takes at least one byte; checking the count against the
+  // list's length also keeps a corrupt count from sizing the vector.
+  if (offsets_len > chunks_len || count > offsets_len) return Fail("corrupted chunk offset during segment load");
+
+  DocValueReader reader;
+  ByteReader offsets = *ByteReader::At(area.first(chunks_len), chunks_len - offsets_len);
+  reader.chunk_ends_.reserve(count);
+  uint64_t prev = 0;
+  for (uint64_t i = 0; i < count; ++i) {
+    auto e = offsets.Uvarint();
+    if (!e || *e < prev || *e > chunks_len - offsets_len) return Fail("corrupted chunk offset during segment load");
+    reader.chunk_ends_.push_back(*e);
+    prev = *e;
+  }
+  reader.chunks_ = area.first(static_cast<size_t>(prev));
+  return reader;
+}
+
+Status DocValueReader::LoadChunk(uint64_t chunk) {
+  loaded_ = kNoChunk;
+  entries_.clear();
+  compressed_ = {};
+  uncompressed_ = false;
+  const uint64_t from = chunk == 0 ? 0 : chunk_ends_[chunk - 1];
+  const uint64_t to = chunk_ends_[chunk];
+  if (from < to) {
+    ByteReader r(chunks_.subspan(from, to - from));
+    auto n = r.Uvarint();
+    // An entry takes at least two bytes.
+    if (!n || *n > r.remaining() / 2) return Fail("failed to read the chunk");
+    entries_.reserve(*n);
+    for (uint64_t i = 0; i < *n; ++i) {
+      auto doc = r.Uvarint();
+      if (!doc) return Fail("failed to read the chunk");
+      auto offset = r.Uvarint();
+      if (!offset) return Fail("failed to read the chunk");
+      entries_.push_back({*doc, *offset});
+    }
+    compressed_ = *r.Bytes(r.remaining());
+  }
+  loaded_ = chunk;
+  return {};
+}
+
+Result<std::span<const uint8_t>> DocValueReader::Value(uint64_t doc_num) {
+  const uint64_t chunk = doc_num / kChunkSize;
+  if (chunk >= chunk_ends_.size()) return std::span<const uint8_t>{};
+  if (chunk != loaded_) NIMBO_RETURN_IF_ERROR(LoadChunk(chunk));
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), doc_num,
+                             [](const ChunkedContentCoder::MetaData& m, uint64_t d) { return m.DocNum < d; });
+  if (it == entries_.end() || it->DocNum != doc_num) return std::span<const uint8_t>{};
+  const uint64_t start = it == entries_.begin() ? 0 : (it - 1)->DocDvOffset;
+  const uint64_t end = it->DocDvOffset;
+  if (end < start) {
+    return Fail(fmt::format("doc values: value of document {} ends at {} before its start {}", doc_num, end, start));
+  }
+  if (end == start) return std::span<const uint8_t>{};
+  if (!uncompressed_) {
+    if (auto status = UncompressBlock(compressed_, &data_); !status) {
+      return Fail("doc values: " + status.error().message());
+    }
+    uncompressed_ = true;
+  }
+  if (end > data_.size()) {
+    return Fail(fmt::format("doc values: value of document {} ends at {} past the {} bytes of its chunk", doc_num,
+                            end, data_.size()));
+  }
+  return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data_.data()) + start, end - start);
+}
+
+}  // namespace nimbo::plinth::v15

@@ -1,0 +1,63 @@
+#pragma once
+// Reads one field's doc-value area (see ChunkedContentCoder for the
+// layout): finds a document's chunk through the chunk offsets at the area's
+// end, binary-searches the chunk's entry list, and decompresses the chunk's
+// values once for all the documents asked of it. Every offset read from the
+// area is checked against the area's bytes.
+//
+// Borrows the segment bytes, which must outlive the reader. A copy shares
+// nothing mutable with the original, so each visiting state can hold its
+// own. Not safe for concurrent use.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "plinth/v15/chunked_content_coder.h"
+#include "util/error.h"
+
+namespace nimbo::plinth::v15 {
+
+class DocValueReader {
+ public:
+  // Documents per chunk, whatever the segment's chunk mode.
+  static constexpr uint64_t kChunkSize = 1024;
+
+  // Loads the area [start, end) of `segment`: its chunk count and offsets.
+  static Result<DocValueReader> Load(std::span<const uint8_t> segment, uint64_t start, uint64_t end);
+
+  uint64_t chunk_count() const { return chunk_ends_.size(); }
+
+  // The value of `doc_num` (its terms, each followed by 0xFF), empty when
+  // the document has none. The view stays valid until a document of another
+  // chunk is asked for, or the reader is destroyed.
+  Result<std::span<const uint8_t>> Value(uint64_t doc_num);
+
+  // Calls `f` with each term of a value.
+  template <typename F>
+  static void ForEachTerm(std::span<const uint8_t> value, F&& f) {
+    size_t from = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+      if (value[i] == 0xFF) {
+        f(value.subspan(from, i - from));
+        from = i + 1;
+      }
+    }
+  }
+
+ private:
+  static constexpr uint64_t kNoChunk = ~uint64_t{0};
+
+  Status LoadChunk(uint64_t chunk);
+
+  std::span<const uint8_t> chunks_;      // the chunk bytes at the area's start
+  std::vector<uint64_t> chunk_ends_;     // cumulative, from the area's start
+  uint64_t loaded_ = kNoChunk;
+  std::vector<ChunkedContentCoder::MetaData> entries_;  // of the loaded chunk
+  std::span<const uint8_t> compressed_;                 // of the loaded chunk
+  bool uncompressed_ = false;
+  std::string data_;  // the loaded chunk's values, once decompressed
+};
+
+}  // namespace nimbo::plinth::v15

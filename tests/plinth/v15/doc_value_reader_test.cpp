@@ -1,0 +1,141 @@
+#include "plinth/v15/doc_value_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "plinth/v15/chunked_content_coder.h"
+#include "plinth/v15/encoding.h"
+#include "test_util.h"
+
+namespace nimbo::plinth::v15 {
+namespace {
+
+using testing::AsBytes;
+using testing::Bytes;
+using testing::PutU64;
+
+struct Area {
+  std::vector<uint8_t> segment;
+  uint64_t start = 0;
+  uint64_t end = 0;
+};
+
+// Writes a field's doc-value area after some other segment bytes, as a
+// build does: start and end are the writer's counts around Write.
+Area WriteArea(uint64_t max_doc_num, const std::map<uint64_t, std::string>& values) {
+  Area a;
+  weft::VectorWriter sink(&a.segment);
+  CountHashWriter w(&sink);
+  EXPECT_TRUE(w.WriteAll(Bytes("other sections")));
+  ChunkedContentCoder coder(1024, max_doc_num, &w, /*progressive_write=*/false);
+  for (const auto& [doc, value] : values) EXPECT_TRUE(coder.Add(doc, AsBytes(value)));
+  EXPECT_TRUE(coder.FlushContents());
+  a.start = w.Count();
+  EXPECT_TRUE(coder.Write());
+  a.end = w.Count();
+  EXPECT_TRUE(w.WriteAll(Bytes("next field")));
+  return a;
+}
+
+std::string AsString(std::span<const uint8_t> b) { return {b.begin(), b.end()}; }
+
+TEST(DocValueReader, ReadsEveryDocumentsValueInAnyOrder) {
+  std::map<uint64_t, std::string> values;
+  for (uint64_t d = 2048; d < 6000; d += 5) {
+    if (d / 1024 == 3) continue;  // a chunk without values
+    values[d] = "t" + std::to_string(d % 17) + "\xff" + "u" + std::to_string(d) + "\xff";
+  }
+  const Area a = WriteArea(5999, values);
+  auto reader = DocValueReader::Load(a.segment, a.start, a.end);
+  ASSERT_TRUE(reader) << reader.error().message();
+  EXPECT_EQ(reader->chunk_count(), 6u);
+  // Jumping between chunks reloads them; every document answers its value.
+  for (uint64_t d : {5995ul, 2048ul, 0ul, 3100ul, 2053ul, 4100ul, 2049ul, 7000ul}) {
+    auto v = reader->Value(d);
+    ASSERT_TRUE(v) << d << ": " << v.error().message();
+    const auto want = values.find(d);
+    EXPECT_EQ(AsString(*v), want == values.end() ? "" : want->second) << "document " << d;
+  }
+  for (const auto& [d, value] : values) EXPECT_EQ(AsString(*reader->Value(d)), value);
+
+  std::vector<std::string> terms;
+  DocValueReader::ForEachTerm(*reader->Value(2053), [&](auto t) { terms.push_back(AsString(t)); });
+  EXPECT_EQ(terms, (std::vector<std::string>{"t13", "u2053"}));
+
+  // A copy keeps its own loaded chunk.
+  DocValueReader copy = *reader;
+  EXPECT_EQ(AsString(*copy.Value(4100)), values[4100]);
+  EXPECT_EQ(AsString(*reader->Value(2048)), values[2048]);
+}
+
+TEST(DocValueReader, FieldWithoutValuesAnswersEmptyValues) {
+  const Area a = WriteArea(10, {});
+  auto reader = DocValueReader::Load(a.segment, a.start, a.end);
+  ASSERT_TRUE(reader) << reader.error().message();
+  auto v = reader->Value(3);
+  ASSERT_TRUE(v);
+  EXPECT_TRUE(v->empty());
+}
+
+TEST(DocValueReader, RejectsCorruptAreas) {
+  EXPECT_EQ(DocValueReader::Load(std::vector<uint8_t>(100), 4, 20).error().message(),
+            "loadFieldDocValueReader: fieldDvLoc too small: 20-4");
+  EXPECT_FALSE(DocValueReader::Load(std::vector<uint8_t>(100), 4, 101)) << "area past the segment";
+
+  // An area of one chunk, its end offset, the offset list's length and the
+  // chunk count, each given so that one can be wrong.
+  auto area = [](std::vector<uint8_t> chunk, uint64_t chunk_end, uint64_t offsets_len, uint64_t count) {
+    std::vector<uint8_t> a = chunk;
+    AppendUvarint(&a, chunk_end);
+    PutU64(&a, offsets_len);
+    PutU64(&a, count);
+    return a;
+  };
+  // One entry (document 1, value end 2) and the Snappy block of "a\xff".
+  const std::vector<uint8_t> good = {0x01, 0x01, 0x02, 0x02, 0x04, 'a', 0xFF};
+  {
+    const auto a = area(good, good.size(), 1, 1);
+    auto reader = DocValueReader::Load(a, 0, a.size());
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(AsString(*reader->Value(1)), "a\xff");
+  }
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> area;
+    const char* error;
+    bool at_load;  // else the area loads and reading document 1 fails
+  };
+  const Case cases[] = {
+      {"offset list longer than the area", area(good, 7, 99, 1), "corrupted chunk offset during segment load", true},
+      {"chunk count beyond the offsets", area(good, 7, 1, 1000000000000), "corrupted chunk offset during segment load",
+       true},
+      {"chunk end past the chunks", area(good, 8, 1, 1), "corrupted chunk offset during segment load", true},
+      {"entry count beyond the chunk", area({0x7F, 0x01, 0x02, 0x02, 0x04, 'a', 0xFF}, 7, 1, 1),
+       "failed to read the chunk", false},
+      {"entry cut short", area({0x02, 0x01, 0x02, 0x02}, 4, 1, 1), "failed to read the chunk", false},
+      {"value past the chunk data", area({0x01, 0x01, 0x09, 0x02, 0x04, 'a', 0xFF}, 7, 1, 1),
+       "doc values: value of document 1 ends at 9 past the 2 bytes of its chunk", false},
+      {"value ends before it starts", area({0x02, 0x00, 0x02, 0x01, 0x01, 0x02, 0x04, 'a', 0xFF}, 9, 1, 1),
+       "doc values: value of document 1 ends at 1 before its start 2", false},
+      {"corrupt Snappy block", area({0x01, 0x01, 0x02, 0x09, 0x04, 'a', 0xFF}, 7, 1, 1),
+       "doc values: corrupt compressed block", false},
+  };
+  for (const Case& c : cases) {
+    auto reader = DocValueReader::Load(c.area, 0, c.area.size());
+    if (c.at_load) {
+      ASSERT_FALSE(reader) << c.what;
+      EXPECT_EQ(reader.error().message(), c.error) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(reader) << c.what << ": " << reader.error().message();
+    auto v = reader->Value(1);
+    ASSERT_FALSE(v) << c.what;
+    EXPECT_EQ(v.error().message(), c.error) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace nimbo::plinth::v15
