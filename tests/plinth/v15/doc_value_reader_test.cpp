@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plinth/v15/chunked_content_coder.h"
+#include "plinth/v15/doc_value_index.h"
 #include "plinth/v15/encoding.h"
 #include "test_util.h"
 
@@ -135,6 +136,40 @@ TEST(DocValueReader, RejectsCorruptAreas) {
     ASSERT_FALSE(v) << c.what;
     EXPECT_EQ(v.error().message(), c.error) << c.what;
   }
+}
+
+TEST(DocValueIndex, AbsentFieldsTakeTenBytesEachAndRoundTrip) {
+  std::vector<uint8_t> segment;
+  weft::VectorWriter sink(&segment);
+  CountHashWriter w(&sink);
+  ASSERT_TRUE(w.WriteAll(Bytes("areas")));
+  const std::vector<DocValueArea> areas = {{}, {1, 300}, {}};
+  auto offset = WriteDocValueIndex(&w, areas);
+  ASSERT_TRUE(offset);
+  EXPECT_EQ(*offset, 5u);
+  std::vector<uint8_t> want = Bytes("areas");
+  for (int i = 0; i < 2; ++i) AppendUvarint(&want, kAbsent);
+  want.insert(want.end(), {0x01, 0xAC, 0x02});
+  for (int i = 0; i < 2; ++i) AppendUvarint(&want, kAbsent);
+  ASSERT_EQ(want.size(), 5u + 20 + 3 + 20);
+  EXPECT_EQ(segment, want);
+
+  std::vector<DocValueArea> back;
+  ASSERT_TRUE(ReadDocValueIndex(segment, 5, 3, &back));
+  ASSERT_EQ(back.size(), 3u);
+  EXPECT_FALSE(back[0].present());
+  EXPECT_TRUE(back[1].present());
+  EXPECT_EQ(back[1].start, 1u);
+  EXPECT_EQ(back[1].end, 300u);
+  EXPECT_FALSE(back[2].present());
+
+  // One field more than the index holds, or an index cut inside a field.
+  EXPECT_EQ(ReadDocValueIndex(segment, 5, 4, &back).error().message(),
+            "loadDvReaders: failed to read the docvalue offset start for field 3");
+  const std::vector<uint8_t> cut(segment.begin(), segment.end() - 1);
+  EXPECT_EQ(ReadDocValueIndex(cut, 5, 3, &back).error().message(),
+            "loadDvReaders: failed to read the docvalue offset end for field 2");
+  EXPECT_FALSE(ReadDocValueIndex(segment, segment.size() + 1, 1, &back));
 }
 
 }  // namespace
