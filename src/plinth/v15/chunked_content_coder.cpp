@@ -1,5 +1,7 @@
 #include "plinth/v15/chunked_content_coder.h"
 
+#include <algorithm>
+
 #include "plinth/v15/encoding.h"
 #include "plinth/v15/snappy_block.h"
 

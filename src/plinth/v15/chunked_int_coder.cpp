@@ -1,5 +1,7 @@
 #include "plinth/v15/chunked_int_coder.h"
 
+#include <algorithm>
+
 #include "plinth/v15/encoding.h"
 
 namespace nimbo::plinth::v15 {

@@ -129,10 +129,12 @@ TEST(StoredFields, CorruptRecordsAreErrors) {
     PutU64(&s.bytes, 0);
     return s;
   };
-  std::vector<uint8_t> huge_snappy = {0x01, 0x06, 0x01, 'a'};
-  AppendUvarint(&huge_snappy, uint64_t{1} << 40);  // claims a terabyte
-  huge_snappy.push_back(0x00);
-  huge_snappy[1] = static_cast<uint8_t>(huge_snappy.size() - 3);
+  // A Snappy block claiming a terabyte: its length, then one empty literal.
+  std::vector<uint8_t> huge_block;
+  AppendUvarint(&huge_block, uint64_t{1} << 40);
+  huge_block.push_back(0x00);
+  std::vector<uint8_t> huge_snappy = {0x01, static_cast<uint8_t>(1 + huge_block.size()), 0x01, 'a'};
+  huge_snappy.insert(huge_snappy.end(), huge_block.begin(), huge_block.end());
 
   struct Case {
     const char* what;
