@@ -17,23 +17,25 @@ using testing::Bytes;
 TEST(ChunkSize, FollowsTheChunkModeRule) {
   struct Case {
     uint32_t mode;
-    uint64_t term_docs, num_docs, size;
+    uint64_t term_docs, num_docs, size, chunks;
   };
   const Case cases[] = {
-      {1026, 5000, 5000, 1000},  // five chunks of 1000
-      {1026, 10, 5000, 5000},    // one chunk
-      {1026, 1024, 1500, 750},
-      {1026, 1, 1, 1},
-      {1025, 2000, 3000, 1024},
-      {1025, 1024, 3000, 3000},
-      {1024, 3, 10, 1024},
-      {1, 3, 10, 1},
-      {512, 3, 10, 512},
+      {1026, 5000, 5000, 1000, 5},  // a term in every document
+      {1026, 10, 5000, 5000, 1},    // a rare term: one chunk
+      {1026, 1024, 1500, 750, 2},
+      {1026, 1, 1, 1, 1},
+      {1025, 2000, 3000, 1024, 3},
+      {1025, 1024, 3000, 3000, 1},
+      {1024, 3, 10, 1024, 1},
+      {1, 3, 10, 1, 10},
+      {512, 3, 10, 512, 1},
   };
   for (const Case& c : cases) {
     auto size = ChunkSize(c.mode, c.term_docs, c.num_docs);
     ASSERT_TRUE(size) << c.mode << ": " << size.error().message();
     EXPECT_EQ(*size, c.size) << "mode " << c.mode << ", " << c.term_docs << " of " << c.num_docs;
+    // The stream of such a term has one chunk per chunk size of the segment.
+    EXPECT_EQ(ChunkedIntCoder(*size, c.num_docs - 1).chunk_count(), c.chunks) << "mode " << c.mode;
   }
 }
 
