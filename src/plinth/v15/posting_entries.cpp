@@ -1,0 +1,93 @@
+#include "plinth/v15/posting_entries.h"
+
+#include <fmt/core.h>
+
+#include "plinth/v15/encoding.h"
+
+namespace nimbo::plinth::v15 {
+
+namespace {
+
+Result<uint64_t> ReadOrExplain(ByteReader* r, const char* what) {
+  auto v = r->Uvarint();
+  if (!v) return Fail(fmt::format("error reading {}: {}", what, v.error().message()));
+  return v;
+}
+
+}  // namespace
+
+void AddFreqNormEntry(ChunkedIntCoder* freqs, uint64_t doc_num, const FreqNormEntry& entry) {
+  const uint64_t head = entry.freq * 2 + (entry.hasLocations ? 1 : 0);
+  if (entry.freq == 0) {
+    freqs->Add(doc_num, {head});
+  } else {
+    freqs->Add(doc_num, {head, entry.normBits});
+  }
+}
+
+void AddLocationEntry(ChunkedIntCoder* locs, uint64_t doc_num, std::span<const LocationRecord> records) {
+  NIMBO_CHECK(!records.empty());
+  uint64_t num_bytes = 0;
+  for (const LocationRecord& l : records) {
+    num_bytes += UvarintLen(l.field) + UvarintLen(l.pos) + UvarintLen(l.start) + UvarintLen(l.end) +
+                 UvarintLen(l.arrayPositions.size());
+    for (uint64_t p : l.arrayPositions) num_bytes += UvarintLen(p);
+  }
+  locs->Add(doc_num, {num_bytes});
+  for (const LocationRecord& l : records) {
+    locs->Add(doc_num, {l.field, l.pos, l.start, l.end, l.arrayPositions.size()});
+    for (uint64_t p : l.arrayPositions) locs->Add(doc_num, {p});
+  }
+}
+
+Result<FreqNormEntry> ReadFreqNormEntry(ByteReader* chunk) {
+  auto head = ReadOrExplain(chunk, "frequency");
+  if (!head) return Fail(std::move(head).error());
+  FreqNormEntry e;
+  e.freq = *head / 2;
+  e.hasLocations = (*head & 1) != 0;
+  if (*head >= 2) {
+    auto norm = ReadOrExplain(chunk, "norm");
+    if (!norm) return Fail(std::move(norm).error());
+    e.normBits = *norm;
+  }
+  return e;
+}
+
+Status ReadLocationEntry(ByteReader* chunk, std::vector<LocationValue>* locations, std::vector<uint64_t>* positions) {
+  locations->clear();
+  positions->clear();
+  auto num_bytes = ReadOrExplain(chunk, "location numLocsBytes");
+  if (!num_bytes) return Fail(std::move(num_bytes).error());
+  auto body = chunk->Bytes(*num_bytes);
+  if (!body) return Fail(fmt::format("error reading location numLocsBytes: {}", body.error().message()));
+  // Records are read from exactly numBytes bytes, so a corrupt record
+  // cannot run into the next document's entry.
+  ByteReader r(*body);
+  while (!r.AtEnd()) {
+    LocationValue l;
+    uint64_t* fields[] = {&l.field, &l.pos, &l.start, &l.end};
+    const char* names[] = {"location field", "location pos", "location start", "location end"};
+    for (int i = 0; i < 4; ++i) {
+      auto v = ReadOrExplain(&r, names[i]);
+      if (!v) return Fail(std::move(v).error());
+      *fields[i] = *v;
+    }
+    auto count = ReadOrExplain(&r, "location num array pos");
+    if (!count) return Fail(std::move(count).error());
+    if (*count > r.remaining()) {
+      return Fail(fmt::format("error reading array position: {} positions in {} bytes", *count, r.remaining()));
+    }
+    l.arrayBegin = positions->size();
+    for (uint64_t i = 0; i < *count; ++i) {
+      auto p = ReadOrExplain(&r, "array position");
+      if (!p) return Fail(std::move(p).error());
+      positions->push_back(*p);
+    }
+    l.arrayEnd = positions->size();
+    locations->push_back(l);
+  }
+  return {};
+}
+
+}  // namespace nimbo::plinth::v15

@@ -1,0 +1,64 @@
+#pragma once
+// The per-document entries of a term's two chunked streams, shared by
+// building, merging and reading:
+//
+//   frequency entry: uvarint (freq * 2 + hasLocations), then uvarint
+//     normBits unless freq is 0;
+//   location entry (only when hasLocations): uvarint numBytes, the length of
+//     the records that follow, then per location uvarint field, position,
+//     start, end, array-position count and the array positions.
+//
+// Writing goes through a ChunkedIntCoder; reading works on the bytes of one
+// chunk. Neither allocates per posting: readers fill storage the caller
+// keeps from document to document.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "plinth/v15/byte_reader.h"
+#include "plinth/v15/chunked_int_coder.h"
+#include "util/error.h"
+
+namespace nimbo::plinth::v15 {
+
+struct FreqNormEntry {
+  uint64_t freq = 0;
+  bool hasLocations = false;
+  uint64_t normBits = 0;
+};
+
+// One location to write; the array positions are borrowed for the call.
+struct LocationRecord {
+  uint64_t field = 0;
+  uint64_t pos = 0;
+  uint64_t start = 0;
+  uint64_t end = 0;
+  std::span<const uint64_t> arrayPositions;
+};
+
+// One location read back; its array positions are
+// positions[arrayBegin, arrayEnd) of the list given to ReadLocationEntry.
+struct LocationValue {
+  uint64_t field = 0;
+  uint64_t pos = 0;
+  uint64_t start = 0;
+  uint64_t end = 0;
+  size_t arrayBegin = 0;
+  size_t arrayEnd = 0;
+};
+
+void AddFreqNormEntry(ChunkedIntCoder* freqs, uint64_t doc_num, const FreqNormEntry& entry);
+// REQUIRES: `records` not empty (a document without locations has no entry).
+void AddLocationEntry(ChunkedIntCoder* locs, uint64_t doc_num, std::span<const LocationRecord> records);
+
+// Fails with "error reading frequency: %v" or "error reading norm: %v".
+Result<FreqNormEntry> ReadFreqNormEntry(ByteReader* chunk);
+
+// Reads one location entry, replacing the contents of both lists. Fails
+// with "error reading location numLocsBytes: %v", "error reading location
+// field: %v" (and likewise pos, start, end, num array pos) or "error reading
+// array position: %v"; a record running past numBytes is an error too.
+Status ReadLocationEntry(ByteReader* chunk, std::vector<LocationValue>* locations, std::vector<uint64_t>* positions);
+
+}  // namespace nimbo::plinth::v15
