@@ -65,6 +65,60 @@ void normalize(Word& w) {
   }
 }
 
+// One suffix rule: a word longer than `longerThan` that ends in `suffix`
+// gets `replacement` (never longer than the suffix) in its place; `then`
+// refines the result; `stop` ends the rules.
+struct SuffixRule {
+  size_t longerThan;
+  std::u32string_view suffix;
+  std::u32string_view replacement;
+  bool stop;
+  void (*then)(Word&) = nullptr;
+};
+
+void ementThen(Word& w) {
+  if (w.size() > 3 && w.endsWith(U"ive")) {
+    w.shorten(1);
+    w.fromEnd(1) = U'f';
+  }
+}
+
+void isationThen(Word& w) {
+  if (w.size() > 5 && w.endsWith(U"ual")) w.fromEnd(2) = U'e';
+}
+
+// In the order they are tried.
+constexpr SuffixRule kSuffixRules[] = {
+    {9, U"issement", U"ir", true},
+    {8, U"issant", U"ir", true},
+    {6, U"ement", U"e", true, ementThen},
+    {11, U"ficatrice", U"fier", true},
+    {10, U"ficateur", U"fier", true},
+    {9, U"catrice", U"quer", true},
+    {8, U"cateur", U"quer", true},
+    {8, U"atrice", U"er", true},
+    {7, U"ateur", U"er", true},
+    {6, U"trice", U"teur", false},
+    {5, U"i\u00E8me", U"", true},
+    {7, U"teuse", U"ter", true},
+    {6, U"teur", U"ter", true},
+    {5, U"euse", U"eu", true},
+    {8, U"\u00E8re", U"er", true},
+    {7, U"ive", U"if", true},
+    {4, U"folle", U"fou", true},
+    {4, U"molle", U"mou", true},
+    {9, U"nnelle", U"n", true},
+    {9, U"nnel", U"n", true},
+    {4, U"\u00E8te", U"et", false},
+    {8, U"ique", U"", false},
+    {8, U"esse", U"e", true},
+    {7, U"inage", U"in", true},
+    {9, U"isation", U"", true, isationThen},
+    {9, U"isateur", U"", true},
+    {8, U"ation", U"", true},
+    {8, U"ition", U"", true},
+};
+
 // The derivational and inflectional rules; the caller normalizes after.
 void rules(Word& w) {
   if (w.size() > 5 && w.fromEnd(1) == U'x') {
@@ -74,133 +128,15 @@ void rules(Word& w) {
   if (w.size() > 3 && w.fromEnd(1) == U'x') w.shorten(1);
   if (w.size() > 3 && w.fromEnd(1) == U's') w.shorten(1);
 
-  if (w.size() > 9 && w.endsWith(U"issement")) {
-    w.shorten(6);
-    w.fromEnd(1) = U'r';
-    return;
-  }
-  if (w.size() > 8 && w.endsWith(U"issant")) {
-    w.shorten(4);
-    w.fromEnd(1) = U'r';
-    return;
-  }
-  if (w.size() > 6 && w.endsWith(U"ement")) {
-    w.shorten(4);
-    if (w.size() > 3 && w.endsWith(U"ive")) {
-      w.shorten(1);
-      w.fromEnd(1) = U'f';
+  for (const SuffixRule& rule : kSuffixRules) {
+    if (w.size() <= rule.longerThan || !w.endsWith(rule.suffix)) continue;
+    w.shorten(rule.suffix.size() - rule.replacement.size());
+    for (size_t i = 0; i < rule.replacement.size(); ++i) {
+      w.fromEnd(rule.replacement.size() - i) = rule.replacement[i];
     }
-    return;
+    if (rule.then != nullptr) rule.then(w);
+    if (rule.stop) return;
   }
-  if (w.size() > 11 && w.endsWith(U"ficatrice")) {
-    w.shorten(5);
-    w.fromEnd(2) = U'e';
-    w.fromEnd(1) = U'r';
-    return;
-  }
-  if (w.size() > 10 && w.endsWith(U"ficateur")) {
-    w.shorten(4);
-    w.fromEnd(2) = U'e';
-    w.fromEnd(1) = U'r';
-    return;
-  }
-  if (w.size() > 9 && w.endsWith(U"catrice")) {
-    w.shorten(3);
-    w.fromEnd(4) = U'q';
-    w.fromEnd(3) = U'u';
-    w.fromEnd(2) = U'e';
-    return;
-  }
-  if (w.size() > 8 && w.endsWith(U"cateur")) {
-    w.shorten(2);
-    w.fromEnd(4) = U'q';
-    w.fromEnd(3) = U'u';
-    w.fromEnd(2) = U'e';
-    w.fromEnd(1) = U'r';
-    return;
-  }
-  if (w.size() > 8 && w.endsWith(U"atrice")) {
-    w.shorten(4);
-    w.fromEnd(2) = U'e';
-    w.fromEnd(1) = U'r';
-    return;
-  }
-  if (w.size() > 7 && w.endsWith(U"ateur")) {
-    w.shorten(3);
-    w.fromEnd(2) = U'e';
-    w.fromEnd(1) = U'r';
-    return;
-  }
-  if (w.size() > 6 && w.endsWith(U"trice")) {
-    w.shorten(1);
-    w.fromEnd(3) = U'e';
-    w.fromEnd(2) = U'u';
-    w.fromEnd(1) = U'r';
-  }
-  if (w.size() > 5 && w.endsWith(U"i\u00E8me")) {
-    w.shorten(4);
-    return;
-  }
-  if (w.size() > 7 && w.endsWith(U"teuse")) {
-    w.shorten(2);
-    w.fromEnd(1) = U'r';
-    return;
-  }
-  if (w.size() > 6 && w.endsWith(U"teur")) {
-    w.shorten(1);
-    w.fromEnd(1) = U'r';
-    return;
-  }
-  if (w.size() > 5 && w.endsWith(U"euse")) {
-    w.shorten(2);
-    return;
-  }
-  if (w.size() > 8 && w.endsWith(U"\u00E8re")) {
-    w.shorten(1);
-    w.fromEnd(2) = U'e';
-    return;
-  }
-  if (w.size() > 7 && w.endsWith(U"ive")) {
-    w.shorten(1);
-    w.fromEnd(1) = U'f';
-    return;
-  }
-  if (w.size() > 4 && (w.endsWith(U"folle") || w.endsWith(U"molle"))) {
-    w.shorten(2);
-    w.fromEnd(1) = U'u';
-    return;
-  }
-  if (w.size() > 9 && w.endsWith(U"nnelle")) {
-    w.shorten(5);
-    return;
-  }
-  if (w.size() > 9 && w.endsWith(U"nnel")) {
-    w.shorten(3);
-    return;
-  }
-  if (w.size() > 4 && w.endsWith(U"\u00E8te")) {
-    w.shorten(1);
-    w.fromEnd(2) = U'e';
-  }
-  if (w.size() > 8 && w.endsWith(U"ique")) w.shorten(4);
-  if (w.size() > 8 && w.endsWith(U"esse")) {
-    w.shorten(3);
-    return;
-  }
-  if (w.size() > 7 && w.endsWith(U"inage")) {
-    w.shorten(3);
-    return;
-  }
-  if (w.size() > 9 && w.endsWith(U"isation")) {
-    w.shorten(7);
-    if (w.size() > 5 && w.endsWith(U"ual")) w.fromEnd(2) = U'e';
-    return;
-  }
-  if (w.size() > 9 && w.endsWith(U"isateur")) {
-    w.shorten(7);
-    return;
-  }
-  if (w.size() > 8 && (w.endsWith(U"ation") || w.endsWith(U"ition"))) w.shorten(5);
 }
 
 }  // namespace
