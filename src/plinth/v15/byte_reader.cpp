@@ -20,7 +20,7 @@ Error ByteReader::PastEnd(uint64_t wanted) const {
                            bytes_.size()));
 }
 
-Result<uint64_t> ByteReader::Uvarint() {
+Result<uint64_t> ByteReader::LongUvarint() {
   uint64_t v = 0;
   const size_t start = pos_;
   for (size_t i = 0; i < kMaxUvarintLen; ++i) {

@@ -22,11 +22,17 @@ class ByteReader {
   static Result<ByteReader> At(std::span<const uint8_t> bytes, uint64_t offset);
 
   size_t pos() const { return pos_; }
+  std::span<const uint8_t> bytes() const { return bytes_; }
   size_t size() const { return bytes_.size(); }
   size_t remaining() const { return bytes_.size() - pos_; }
   bool AtEnd() const { return pos_ == bytes_.size(); }
 
-  Result<uint64_t> Uvarint();
+  Result<uint64_t> Uvarint() {
+    // Most values in postings fit one byte; only longer ones leave the
+    // inlined path.
+    if (pos_ < bytes_.size() && bytes_[pos_] < 0x80) return bytes_[pos_++];
+    return LongUvarint();
+  }
   Result<uint64_t> U64();
   Result<uint32_t> U32();
   // The next `n` bytes, as a view into the borrowed buffer.
@@ -34,6 +40,7 @@ class ByteReader {
   Status Skip(uint64_t n);
 
  private:
+  Result<uint64_t> LongUvarint();
   Error PastEnd(uint64_t wanted) const;
 
   std::span<const uint8_t> bytes_;

@@ -82,7 +82,7 @@ Result<uint64_t> ChunkedIntCoder::Write(CountHashWriter* w) {
 
 Result<std::pair<uint64_t, uint64_t>> ChunkedIntCoder::WriteAt(CountHashWriter* w) {
   NIMBO_CHECK(closed_);
-  if (final_.empty()) return std::pair<uint64_t, uint64_t>{0, 0};
+  if (Empty()) return std::pair<uint64_t, uint64_t>{0, 0};
   const uint64_t start = w->Count();
   auto n = Write(w);
   if (!n) return Fail(std::move(n).error());

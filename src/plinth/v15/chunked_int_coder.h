@@ -58,6 +58,8 @@ class ChunkedIntCoder {
   void Reset();
 
   uint64_t chunk_size() const { return chunk_size_; }
+  // True when no chunk holds a byte. REQUIRES: closed.
+  bool Empty() const { return final_.empty(); }
   uint64_t chunk_count() const { return chunk_lens_.size(); }
 
  private:

@@ -8,23 +8,17 @@
 #include <cstdint>
 #include <span>
 
+#include "segment/segment.h"
 #include "util/error.h"
 #include "weft/writer.h"
 
 namespace nimbo::plinth::v15 {
 
-// Told the size of every write; feeds the engine's byte statistics.
-class BytesWrittenReporter {
- public:
-  virtual ~BytesWrittenReporter() = default;
-  virtual void ReportBytesWritten(uint64_t n) = 0;
-};
-
 // Not safe for concurrent use. The sink and the reporter are borrowed and
 // must outlive the writer; the reporter may be null.
 class CountHashWriter final : public weft::Writer {
  public:
-  explicit CountHashWriter(weft::Writer* sink, BytesWrittenReporter* reporter = nullptr)
+  explicit CountHashWriter(weft::Writer* sink, segment::StatsReporter* reporter = nullptr)
       : sink_(sink), reporter_(reporter) {}
 
   // Passes the bytes on; the count and CRC cover what the sink took, even on
@@ -45,7 +39,7 @@ class CountHashWriter final : public weft::Writer {
 
  private:
   weft::Writer* sink_;
-  BytesWrittenReporter* reporter_;
+  segment::StatsReporter* reporter_;
   uint64_t count_ = 0;
   uint32_t crc_ = 0;
 };

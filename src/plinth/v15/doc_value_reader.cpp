@@ -65,6 +65,18 @@ Status DocValueReader::LoadChunk(uint64_t chunk) {
   return {};
 }
 
+Status DocValueReader::ForEachValue(const std::function<Status(uint64_t, std::span<const uint8_t>)>& f) {
+  for (uint64_t chunk = 0; chunk < chunk_ends_.size(); ++chunk) {
+    NIMBO_RETURN_IF_ERROR(LoadChunk(chunk));
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      auto value = Value(entries_[i].DocNum);
+      if (!value) return Fail(std::move(value).error());
+      if (!value->empty()) NIMBO_RETURN_IF_ERROR(f(entries_[i].DocNum, *value));
+    }
+  }
+  return {};
+}
+
 Result<std::span<const uint8_t>> DocValueReader::Value(uint64_t doc_num) {
   const uint64_t chunk = doc_num / kChunkSize;
   if (chunk >= chunk_ends_.size()) return std::span<const uint8_t>{};

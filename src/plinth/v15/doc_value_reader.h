@@ -10,6 +10,7 @@
 // own. Not safe for concurrent use.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,6 +34,11 @@ class DocValueReader {
   // the document has none. The view stays valid until a document of another
   // chunk is asked for, or the reader is destroyed.
   Result<std::span<const uint8_t>> Value(uint64_t doc_num);
+
+  // Calls `f` with (document number, value) for every document with a
+  // value, in document order; values as Value() gives them. Stops at the
+  // first error `f` answers.
+  Status ForEachValue(const std::function<Status(uint64_t, std::span<const uint8_t>)>& f);
 
   // Calls `f` with each term of a value.
   template <typename F>

@@ -42,7 +42,7 @@ Result<Footer> ReadFooter(std::span<const uint8_t> file) {
   f.chunkMode = DecodeU32(p + 32);
   f.version = DecodeU32(p + 36);
   f.crc = DecodeU32(p + 40);
-  if (f.version != kVersion) return Fail(fmt::format("unsupported version {} != {}", f.version, kVersion));
+  if (f.version != kVersion) return Fail(fmt::format("unsupported version {} != {}", f.version, kVersion), kCodeUnsupportedVersion);
 
   // Sections run stored records, stored index, postings and dictionaries,
   // doc-value index, field records, field index; the field index ends where

@@ -17,6 +17,9 @@ namespace nimbo::plinth::v15 {
 
 inline constexpr uint32_t kVersion = 15;
 inline constexpr size_t kFooterSize = 44;
+// Code of the "unsupported version" error, which callers pass on as it is
+// (the engine picks the reader by version).
+inline constexpr int kCodeUnsupportedVersion = 8301;
 
 struct Footer {
   uint64_t numDocs = 0;

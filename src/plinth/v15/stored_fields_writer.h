@@ -40,6 +40,8 @@ class StoredFieldsWriter {
   // Writes the current document's record and remembers its offset.
   Status FinishDocument(CountHashWriter* w);
 
+  // Remembers the offset of a record the caller copied to the writer.
+  void AddCopiedRecord(uint64_t offset) { record_offsets_.push_back(offset); }
   // Writes the record offsets of every finished document; returns the
   // offset of this index (the footer's storedIndexOffset).
   Result<uint64_t> WriteIndex(CountHashWriter* w);

@@ -26,7 +26,7 @@ class LimitedSink final : public weft::Writer {
   size_t limit_;
 };
 
-class CountingReporter final : public BytesWrittenReporter {
+class CountingReporter final : public segment::StatsReporter {
  public:
   void ReportBytesWritten(uint64_t n) override { total += n; }
   uint64_t total = 0;

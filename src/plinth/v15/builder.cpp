@@ -1,0 +1,293 @@
+#include "plinth/v15/builder.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "plinth/v15/chunk_mode.h"
+#include "plinth/v15/count_hash_writer.h"
+#include "plinth/v15/fields_section.h"
+#include "weft/writer.h"
+
+namespace nimbo::plinth::v15 {
+
+namespace {
+
+std::span<const uint8_t> Bytes(std::string_view s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
+
+// Calls `f` with each composite field, then each ordinary field, of a
+// document: the order in which fields are numbered and folded.
+template <typename F>
+void VisitAllFields(const index::Document& doc, F&& f) {
+  doc.VisitComposite([&](index::CompositeField& c) { f(static_cast<const index::Field&>(c)); });
+  doc.VisitFields([&](index::Field& field) { f(static_cast<const index::Field&>(field)); });
+}
+
+// Turns per-window counts into consecutive windows of one backing array;
+// the counts become the capacity, the lengths restart at 0.
+size_t CarveWindows(std::vector<size_t>* counts, std::vector<size_t>* begins) {
+  size_t at = 0;
+  begins->resize(counts->size());
+  for (size_t i = 0; i < counts->size(); ++i) {
+    (*begins)[i] = at;
+    at += (*counts)[i];
+  }
+  return at;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Builder>> Builder::Create() {
+  auto dict = DictionaryWriter::New();
+  if (!dict) return Fail(std::move(dict).error());
+  return std::unique_ptr<Builder>(new Builder(std::move(*dict)));
+}
+
+uint64_t Builder::DefineField(std::string_view name) {
+  auto [it, inserted] = fields_map_.try_emplace(std::string(name), fields_inv_.size() + 1);
+  if (inserted) fields_inv_.emplace_back(name);
+  return it->second - 1;
+}
+
+void Builder::NumberFields(std::span<index::Document* const> documents) {
+  DefineField("_id");
+  for (const index::Document* doc : documents) {
+    VisitAllFields(*doc, [&](const index::Field& f) { DefineField(f.Name()); });
+  }
+  std::sort(fields_inv_.begin() + 1, fields_inv_.end());
+  for (uint64_t i = 0; i < fields_inv_.size(); ++i) fields_map_.find(fields_inv_[i])->second = i + 1;
+
+  const size_t n = fields_inv_.size();
+  if (dicts_.size() < n) dicts_.resize(n);
+  if (dict_keys_.size() < n) dict_keys_.resize(n);
+  include_doc_values_.assign(n, false);
+  doc_field_len_.assign(n, 0);
+  doc_field_tf_.assign(n, nullptr);
+  if (doc_field_merged_.size() < n) doc_field_merged_.resize(n);
+}
+
+void Builder::CollectTerms(std::span<index::Document* const> documents) {
+  std::vector<size_t>& entry_counts = window_counts_;
+  std::vector<size_t>& loc_counts = loc_window_counts_;
+  entry_counts.clear();
+  loc_counts.clear();
+  for (const index::Document* doc : documents) {
+    VisitAllFields(*doc, [&](const index::Field& f) {
+      const uint64_t field = fields_map_.find(f.Name())->second - 1;
+      NameMap& dict = dicts_[field];
+      for (const auto& [term, tf] : f.AnalyzedTokenFrequencies()) {
+        auto it = dict.find(term);
+        if (it == dict.end()) {
+          it = dict.emplace(term, entry_counts.size() + 1).first;
+          dict_keys_[field].push_back(it->first);
+          entry_counts.push_back(0);
+          loc_counts.push_back(0);
+        }
+        // Upper bounds: same-named fields of one document share an entry.
+        ++entry_counts[it->second - 1];
+        loc_counts[it->second - 1] += tf.Locations.size();
+      }
+    });
+  }
+  freq_norms_backing_.resize(CarveWindows(&entry_counts, &entry_begins_));
+  locs_backing_.resize(CarveWindows(&loc_counts, &loc_begins_));
+  entry_lens_.assign(entry_counts.size(), 0);
+  loc_lens_.assign(loc_counts.size(), 0);
+  loc_array_positions_.clear();
+  for (auto& keys : dict_keys_) std::sort(keys.begin(), keys.end());
+}
+
+void Builder::CollectPostings(std::span<index::Document* const> documents) {
+  for (uint64_t d = 0; d < documents.size(); ++d) {
+    // Fold same-named fields: lengths add up, frequencies merge into the
+    // first field's map (copied, since the fields' own results are shared).
+    VisitAllFields(*documents[d], [&](const index::Field& f) {
+      const uint64_t field = fields_map_.find(f.Name())->second - 1;
+      const index::TokenFrequencies& tfs = f.AnalyzedTokenFrequencies();
+      if (doc_field_tf_[field] == nullptr) doc_fields_touched_.push_back(field);
+      doc_field_len_[field] += static_cast<uint64_t>(std::max(f.AnalyzedLength(), 0));
+      if (doc_field_tf_[field] == nullptr) {
+        doc_field_tf_[field] = &tfs;
+      } else {
+        index::TokenFrequencies& merged = doc_field_merged_[field];
+        if (doc_field_tf_[field] != &merged) {
+          merged = *doc_field_tf_[field];
+          doc_field_tf_[field] = &merged;
+        }
+        merged.MergeAll(f.Name(), tfs);
+      }
+    });
+
+    for (uint64_t field : doc_fields_touched_) {
+      const uint32_t norm_bits = static_cast<uint32_t>(doc_field_len_[field]);
+      for (const auto& [term, tf] : *doc_field_tf_[field]) {
+        const uint64_t id = dicts_[field].find(term)->second - 1;
+        NIMBO_CHECK(entry_lens_[id] < window_counts_[id]);
+        freq_norms_backing_[entry_begins_[id] + entry_lens_[id]++] = {
+            d, tf.Frequency(), norm_bits, static_cast<uint32_t>(tf.Locations.size())};
+        for (const index::TokenLocation& l : tf.Locations) {
+          uint64_t loc_field = field;
+          if (!l.Field.empty()) {
+            auto it = fields_map_.find(l.Field);
+            NIMBO_CHECK(it != fields_map_.end());
+            loc_field = it->second - 1;
+          }
+          NIMBO_CHECK(loc_lens_[id] < loc_window_counts_[id]);
+          locs_backing_[loc_begins_[id] + loc_lens_[id]++] = {
+              loc_field,          static_cast<uint64_t>(l.Position), static_cast<uint64_t>(l.Start),
+              static_cast<uint64_t>(l.End), loc_array_positions_.size(), l.ArrayPositions.size()};
+          loc_array_positions_.insert(loc_array_positions_.end(), l.ArrayPositions.begin(), l.ArrayPositions.end());
+        }
+      }
+      doc_field_len_[field] = 0;
+      doc_field_tf_[field] = nullptr;
+    }
+    doc_fields_touched_.clear();
+  }
+}
+
+Status Builder::WriteStoredFields(std::span<index::Document* const> documents, CountHashWriter* w) {
+  stored_.Reset();
+  for (const index::Document* doc : documents) {
+    stored_refs_.clear();
+    doc->VisitFields([&](index::Field& f) {
+      const uint64_t field = fields_map_.find(f.Name())->second - 1;
+      const index::FieldIndexingOptions options = f.Options();
+      if (options.IsStored()) stored_refs_.push_back({field, &f});
+      if (options.IncludeDocValues()) include_doc_values_[field] = true;
+    });
+    std::stable_sort(stored_refs_.begin(), stored_refs_.end(),
+                     [](const StoredRef& a, const StoredRef& b) { return a.field < b.field; });
+    auto values = std::span<const StoredRef>(stored_refs_);
+    std::string_view id;
+    if (!values.empty() && values.front().field == 0) id = values.front().f->Value();
+    stored_.StartDocument(Bytes(id));
+    for (const StoredRef& r : values) {
+      // Only the first "_id" value is kept, as the record's own ID.
+      if (r.field == 0) continue;
+      stored_.AddValue(r.field, static_cast<uint8_t>(r.f->EncodedFieldType()), Bytes(r.f->Value()),
+                       r.f->ArrayPositions());
+    }
+    NIMBO_RETURN_IF_ERROR(stored_.FinishDocument(w));
+  }
+  auto index_offset = stored_.WriteIndex(w);
+  if (!index_offset) return Fail(std::move(index_offset).error());
+  layout_.storedIndexOffset = *index_offset;
+  return {};
+}
+
+Status Builder::WriteField(uint64_t field, uint64_t num_docs, CountHashWriter* w) {
+  const bool doc_values = include_doc_values_[field];
+  if (doc_values) {
+    doc_values_.resize(num_docs);
+    for (std::string& v : doc_values_) v.clear();
+  }
+  for (std::string_view term : dict_keys_[field]) {
+    const uint64_t id = dicts_[field].find(term)->second - 1;
+    const auto entries = std::span<const FreqNorm>(freq_norms_backing_).subspan(entry_begins_[id], entry_lens_[id]);
+    auto chunk_size = ChunkSize(chunk_mode_, entries.size(), num_docs);
+    if (!chunk_size) return Fail(std::move(chunk_size).error());
+    freqs_->SetChunkSize(*chunk_size, num_docs - 1);
+    locs_->SetChunkSize(*chunk_size, num_docs - 1);
+    roaring_bitmap_clear(&bitmap_.roaring);
+
+    const Loc* loc = locs_backing_.data() + loc_begins_[id];
+    for (const FreqNorm& e : entries) {
+      bitmap_.add(static_cast<uint32_t>(e.docNum));
+      AddFreqNormEntry(freqs_.get(), e.docNum, {e.freq, e.numLocs > 0, e.normBits});
+      if (e.numLocs > 0) {
+        loc_records_.clear();
+        for (uint32_t i = 0; i < e.numLocs; ++i, ++loc) {
+          loc_records_.push_back(
+              {loc->field, loc->pos, loc->start, loc->end,
+               std::span<const uint64_t>(loc_array_positions_).subspan(loc->arrayBegin, loc->arrayLen)});
+        }
+        AddLocationEntry(locs_.get(), e.docNum, loc_records_);
+      }
+      if (doc_values) {
+        doc_values_[e.docNum].append(term);
+        doc_values_[e.docNum].push_back('\xFF');
+      }
+    }
+    freqs_->Close();
+    locs_->Close();
+    auto offset = postings_writer_.Write(bitmap_, freqs_.get(), locs_.get(), std::nullopt, w);
+    if (!offset) return Fail(std::move(offset).error());
+    if (*offset != 0) NIMBO_RETURN_IF_ERROR(dict_->Insert(term, *offset));
+  }
+  auto dict_loc = dict_->Finish(w);
+  if (!dict_loc) return Fail(std::move(dict_loc).error());
+  dict_locs_[field] = *dict_loc;
+
+  if (!doc_values) return {};
+  ChunkedContentCoder coder(DocValueReader::kChunkSize, num_docs - 1, w, /*progressive_write=*/false);
+  for (uint64_t d = 0; d < num_docs; ++d) {
+    if (!doc_values_[d].empty()) NIMBO_RETURN_IF_ERROR(coder.Add(d, Bytes(doc_values_[d])));
+  }
+  NIMBO_RETURN_IF_ERROR(coder.FlushContents());
+  dv_areas_[field].start = w->Count();
+  auto written = coder.Write();
+  if (!written) return Fail(std::move(written).error());
+  dv_areas_[field].end = w->Count();
+  return {};
+}
+
+Status Builder::WritePostingsAndDocValues(uint64_t num_docs, CountHashWriter* w) {
+  dict_locs_.assign(fields_inv_.size(), 0);
+  dv_areas_.assign(fields_inv_.size(), DocValueArea{});
+  if (num_docs == 0) {
+    layout_.docValueOffset = 0;
+    return {};
+  }
+  if (!freqs_) {
+    freqs_ = std::make_unique<ChunkedIntCoder>(1024, num_docs - 1);
+    locs_ = std::make_unique<ChunkedIntCoder>(1024, num_docs - 1);
+  }
+  for (uint64_t field = 0; field < fields_inv_.size(); ++field) {
+    NIMBO_RETURN_IF_ERROR(WriteField(field, num_docs, w));
+  }
+  auto dv_offset = WriteDocValueIndex(w, dv_areas_);
+  if (!dv_offset) return Fail(std::move(dv_offset).error());
+  layout_.docValueOffset = *dv_offset;
+  return {};
+}
+
+Result<std::shared_ptr<SegmentBase>> Builder::Build(std::span<index::Document* const> documents,
+                                                    uint32_t chunk_mode) {
+  chunk_mode_ = chunk_mode;
+  layout_ = SegmentLayout{};
+  layout_.chunkMode = chunk_mode;
+  layout_.numDocs = documents.size();
+
+  std::vector<uint8_t> out;
+  if (last_num_docs_ > 0) out.reserve(last_out_size_ / last_num_docs_ * (documents.size() + 100));
+  weft::VectorWriter sink(&out);
+  CountHashWriter w(&sink);
+
+  NumberFields(documents);
+  CollectTerms(documents);
+  CollectPostings(documents);
+  NIMBO_RETURN_IF_ERROR(WriteStoredFields(documents, &w));
+  NIMBO_RETURN_IF_ERROR(WritePostingsAndDocValues(documents.size(), &w));
+  auto fields_index = WriteFields(&w, fields_inv_, dict_locs_);
+  if (!fields_index) return Fail(std::move(fields_index).error());
+  layout_.fieldsIndexOffset = *fields_index;
+
+  const uint64_t out_size = out.size();
+  auto sb = SegmentBase::InitSegmentBase(std::move(out), w.Crc(), layout_, fields_inv_, dict_locs_);
+  if (!sb) return Fail(std::move(sb).error());
+  Reset(documents.size(), out_size);
+  return sb;
+}
+
+void Builder::Reset(uint64_t num_docs, uint64_t out_size) {
+  fields_map_.clear();
+  fields_inv_.clear();
+  for (auto& d : dicts_) d.clear();
+  for (auto& k : dict_keys_) k.clear();
+  for (auto& m : doc_field_merged_) m = index::TokenFrequencies();
+  stored_refs_.clear();
+  last_num_docs_ = num_docs;
+  last_out_size_ = out_size;
+}
+
+}  // namespace nimbo::plinth::v15

@@ -1,0 +1,429 @@
+#include "plinth/v15/merger.h"
+
+#include <fmt/core.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "plinth/v15/chunk_mode.h"
+#include "plinth/v15/chunked_content_coder.h"
+#include "plinth/v15/chunked_int_coder.h"
+#include "plinth/v15/count_hash_writer.h"
+#include "plinth/v15/dictionary.h"
+#include "plinth/v15/dictionary_writer.h"
+#include "plinth/v15/doc_value_index.h"
+#include "plinth/v15/fields_section.h"
+#include "plinth/v15/file_writer.h"
+#include "plinth/v15/footer.h"
+#include "plinth/v15/posting_entries.h"
+#include "plinth/v15/postings_iterator.h"
+#include "plinth/v15/postings_list.h"
+#include "plinth/v15/postings_writer.h"
+#include "plinth/v15/segment_base.h"
+#include "plinth/v15/stored_fields_reader.h"
+#include "plinth/v15/stored_fields_writer.h"
+#include "plinth/v15/term_enumerator.h"
+#include "segment/errors.h"
+#include "weft/writer.h"
+
+namespace nimbo::plinth::v15 {
+
+namespace {
+
+constexpr size_t kDefaultFileMergerBufferSize = 1048576;
+constexpr unsigned kSegmentFileMode = 0600;
+
+using segment::kDropped;
+
+std::span<const uint8_t> Bytes(std::string_view s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
+
+// One input segment as the merge sees it.
+struct Input {
+  SegmentBase* sb;
+  const Roaring* drops;  // null when nothing is dropped
+  std::vector<uint64_t>* newDocNums;
+};
+
+class Merger {
+ public:
+  Merger(std::vector<Input> inputs, std::stop_token closing, CountHashWriter* w)
+      : inputs_(std::move(inputs)), closing_(std::move(closing)), w_(w) {}
+
+  Status Run(uint64_t* bytes_written);
+
+ private:
+  Status CheckClosing() const {
+    if (closing_.stop_requested()) return Fail(segment::ErrClosed());
+    return {};
+  }
+  void NumberFields();
+  Status WriteStoredFields();
+  Status CopyStoredRecords(const Input& in);
+  Status RewriteStoredRecords(const Input& in);
+  Status WritePostingsAndDocValues();
+  Status WriteFieldPostings(uint64_t field);
+  Status AppendPostings(size_t input, PostingsList& list);
+  Status FinishTerm(const std::string& term);
+  Status WriteFieldDocValues(uint64_t field, const std::vector<size_t>& taking_part);
+
+  std::vector<Input> inputs_;
+  std::stop_token closing_;
+  CountHashWriter* w_;
+
+  std::vector<std::string> fields_inv_;  // merged numbering
+  bool same_fields_ = true;
+  uint64_t new_doc_count_ = 0;
+  SegmentLayout layout_;
+  std::vector<uint64_t> dict_locs_;
+  std::vector<DocValueArea> dv_areas_;
+
+  StoredFieldsWriter stored_;
+  std::string stored_scratch_;
+
+  std::unique_ptr<DictionaryWriter> dict_;
+  std::unique_ptr<ChunkedIntCoder> freqs_;
+  std::unique_ptr<ChunkedIntCoder> locs_;
+  PostingsWriter postings_writer_;
+  Roaring bitmap_;
+  std::vector<std::unique_ptr<segment::PostingsList>> lists_;  // per input, reused
+  std::unique_ptr<segment::PostingsIterator> itr_;
+  std::vector<LocationRecord> loc_records_;
+  uint64_t last_doc_ = 0;
+  uint64_t last_freq_ = 0;
+  uint64_t last_norm_bits_ = 0;
+};
+
+void Merger::NumberFields() {
+  for (const Input& in : inputs_) {
+    for (const std::string& name : in.sb->Fields()) fields_inv_.push_back(name);
+    if (in.sb->Fields() != inputs_.front().sb->Fields()) same_fields_ = false;
+  }
+  std::sort(fields_inv_.begin(), fields_inv_.end());
+  fields_inv_.erase(std::unique(fields_inv_.begin(), fields_inv_.end()), fields_inv_.end());
+  std::erase(fields_inv_, "_id");
+  fields_inv_.insert(fields_inv_.begin(), "_id");
+}
+
+Status Merger::Run(uint64_t* bytes_written) {
+  NumberFields();
+  for (const Input& in : inputs_) {
+    const uint64_t count = in.sb->Count();
+    const uint64_t dropped = in.drops == nullptr ? 0 : roaring_bitmap_range_cardinality(&in.drops->roaring, 0, count);
+    new_doc_count_ += count - dropped;
+  }
+  NIMBO_RETURN_IF_ERROR(CheckClosing());
+
+  layout_.chunkMode = kDefaultChunkMode;
+  layout_.numDocs = new_doc_count_;
+  dict_locs_.assign(fields_inv_.size(), 0);
+  dv_areas_.assign(fields_inv_.size(), DocValueArea{});
+  if (new_doc_count_ > 0) {
+    NIMBO_RETURN_IF_ERROR(WriteStoredFields());
+    NIMBO_RETURN_IF_ERROR(WritePostingsAndDocValues());
+  } else {
+    layout_.storedIndexOffset = 0;
+    layout_.docValueOffset = kAbsent;
+    // Nothing survives, but every input document still needs its entry.
+    for (const Input& in : inputs_) in.newDocNums->assign(in.sb->Count(), kDropped);
+  }
+  auto fields_index = WriteFields(w_, fields_inv_, dict_locs_);
+  if (!fields_index) return Fail(std::move(fields_index).error());
+  layout_.fieldsIndexOffset = *fields_index;
+
+  Footer footer;
+  footer.numDocs = layout_.numDocs;
+  footer.storedIndexOffset = layout_.storedIndexOffset;
+  footer.fieldsIndexOffset = layout_.fieldsIndexOffset;
+  footer.docValueOffset = layout_.docValueOffset;
+  footer.chunkMode = layout_.chunkMode;
+  const auto tail = EncodeFooter(footer, w_->Crc());
+  NIMBO_RETURN_IF_ERROR(w_->WriteAll(tail));
+  *bytes_written = w_->Count();
+  return {};
+}
+
+// ---- stored fields
+
+Status Merger::WriteStoredFields() {
+  uint64_t next = 0;
+  for (const Input& in : inputs_) {
+    NIMBO_RETURN_IF_ERROR(CheckClosing());
+    const uint64_t count = in.sb->Count();
+    in.newDocNums->assign(count, kDropped);
+    const bool drops_nothing = in.drops == nullptr || in.drops->isEmpty();
+    if (same_fields_ && drops_nothing) {
+      for (uint64_t d = 0; d < count; ++d) (*in.newDocNums)[d] = next++;
+      NIMBO_RETURN_IF_ERROR(CopyStoredRecords(in));
+      continue;
+    }
+    for (uint64_t d = 0; d < count; ++d) {
+      if (in.drops != nullptr && in.drops->contains(static_cast<uint32_t>(d))) continue;
+      (*in.newDocNums)[d] = next++;
+    }
+    NIMBO_RETURN_IF_ERROR(RewriteStoredRecords(in));
+  }
+  auto index_offset = stored_.WriteIndex(w_);
+  if (!index_offset) return Fail(std::move(index_offset).error());
+  layout_.storedIndexOffset = *index_offset;
+  return {};
+}
+
+// Copies a segment's stored records as they are: with the same field
+// numbering and no document dropped, only their offsets move.
+Status Merger::CopyStoredRecords(const Input& in) {
+  const uint64_t count = in.sb->Count();
+  if (count == 0) return {};
+  const auto mem = in.sb->mem();
+  StoredFieldsReader reader(mem, count, in.sb->layout().storedIndexOffset);
+  auto first = reader.Record(0);
+  if (!first) return Fail(std::move(first).error());
+  auto last = reader.Record(count - 1);
+  if (!last) return Fail(std::move(last).error());
+  std::vector<uint64_t> old_offsets(count);
+  for (uint64_t d = 0; d < count; ++d) {
+    old_offsets[d] = DecodeU64(mem.data() + in.sb->layout().storedIndexOffset + 8 * d);
+  }
+  const uint64_t old_start = old_offsets.front();
+  const uint64_t old_end = static_cast<uint64_t>(last->compressed.data() + last->compressed.size() - mem.data());
+  if (old_end < old_start) return Fail("stored records end before they start");
+  const uint64_t new_start = w_->Count();
+  NIMBO_RETURN_IF_ERROR(w_->WriteAll(mem.subspan(old_start, old_end - old_start)));
+  for (uint64_t offset : old_offsets) stored_.AddCopiedRecord(offset - old_start + new_start);
+  return {};
+}
+
+// Writes the kept documents' stored values anew under the merged field
+// numbers.
+Status Merger::RewriteStoredRecords(const Input& in) {
+  struct Value {
+    uint64_t field;
+    uint8_t type;
+    size_t begin, len;
+    std::vector<uint64_t> arrayPositions;
+  };
+  std::vector<Value> values;
+  std::string id;
+  for (uint64_t d = 0; d < in.sb->Count(); ++d) {
+    if ((*in.newDocNums)[d] == kDropped) continue;
+    values.clear();
+    stored_scratch_.clear();
+    id.clear();
+    auto status = in.sb->VisitStoredFields(d, [&](std::string_view field, char type, std::span<const uint8_t> value,
+                                                  std::span<const uint64_t> array_positions) {
+      if (field == "_id") {
+        id.assign(reinterpret_cast<const char*>(value.data()), value.size());
+        return true;
+      }
+      auto it = std::lower_bound(fields_inv_.begin() + 1, fields_inv_.end(), field);
+      values.push_back({static_cast<uint64_t>(it - fields_inv_.begin()), static_cast<uint8_t>(type),
+                        stored_scratch_.size(), value.size(),
+                        std::vector<uint64_t>(array_positions.begin(), array_positions.end())});
+      stored_scratch_.append(reinterpret_cast<const char*>(value.data()), value.size());
+      return true;
+    });
+    NIMBO_RETURN_IF_ERROR(status);
+    std::stable_sort(values.begin(), values.end(), [](const Value& a, const Value& b) { return a.field < b.field; });
+    stored_.StartDocument(Bytes(id));
+    for (const Value& v : values) {
+      stored_.AddValue(v.field, v.type, Bytes(std::string_view(stored_scratch_).substr(v.begin, v.len)),
+                       v.arrayPositions);
+    }
+    NIMBO_RETURN_IF_ERROR(stored_.FinishDocument(w_));
+  }
+  return {};
+}
+
+// ---- postings, dictionaries and doc values
+
+Status Merger::WritePostingsAndDocValues() {
+  auto dict = DictionaryWriter::New();
+  if (!dict) return Fail(std::move(dict).error());
+  dict_ = std::move(*dict);
+  freqs_ = std::make_unique<ChunkedIntCoder>(1024, new_doc_count_ - 1);
+  locs_ = std::make_unique<ChunkedIntCoder>(1024, new_doc_count_ - 1);
+  lists_.resize(inputs_.size());
+  for (uint64_t field = 0; field < fields_inv_.size(); ++field) {
+    NIMBO_RETURN_IF_ERROR(WriteFieldPostings(field));
+  }
+  auto dv_offset = WriteDocValueIndex(w_, dv_areas_);
+  if (!dv_offset) return Fail(std::move(dv_offset).error());
+  layout_.docValueOffset = *dv_offset;
+  return {};
+}
+
+Status Merger::WriteFieldPostings(uint64_t field) {
+  const std::string& name = fields_inv_[field];
+  std::vector<const weft::FST*> fsts(inputs_.size(), nullptr);
+  std::vector<size_t> taking_part;
+  for (size_t i = 0; i < inputs_.size(); ++i) {
+    NIMBO_RETURN_IF_ERROR(CheckClosing());
+    const uint64_t plus_one = inputs_[i].sb->FieldNumberPlusOne(name);
+    if (plus_one == 0) continue;
+    auto fst = inputs_[i].sb->FieldFst(plus_one - 1);
+    if (!fst) return Fail(std::move(fst).error());
+    if (*fst == nullptr) continue;
+    fsts[i] = *fst;
+    taking_part.push_back(i);
+  }
+  auto terms = TermEnumerator::Create(fsts);
+  if (!terms) return Fail(std::move(terms).error());
+  while (!terms->Done()) {
+    NIMBO_RETURN_IF_ERROR(CheckClosing());
+    const std::string& term = terms->Term();
+    // Read every input's list once: their live counts fix the chunk size.
+    uint64_t live = 0;
+    for (size_t i : terms->Inputs()) {
+      auto list = std::unique_ptr<PostingsList>(static_cast<PostingsList*>(lists_[i].release()));
+      if (!list) list = std::make_unique<PostingsList>();
+      list->Reset(inputs_[i].sb, inputs_[i].drops);
+      NIMBO_RETURN_IF_ERROR(list->Read(terms->Value(i)));
+      live += list->Count();
+      lists_[i] = std::move(list);
+    }
+    auto chunk_size = ChunkSize(kDefaultChunkMode, live, new_doc_count_);
+    if (!chunk_size) return Fail(std::move(chunk_size).error());
+    freqs_->SetChunkSize(*chunk_size, new_doc_count_ - 1);
+    locs_->SetChunkSize(*chunk_size, new_doc_count_ - 1);
+    roaring_bitmap_clear(&bitmap_.roaring);
+    for (size_t i : terms->Inputs()) {
+      NIMBO_RETURN_IF_ERROR(AppendPostings(i, static_cast<PostingsList&>(*lists_[i])));
+    }
+    NIMBO_RETURN_IF_ERROR(FinishTerm(term));
+    NIMBO_RETURN_IF_ERROR(terms->Next());
+  }
+  auto dict_loc = dict_->Finish(w_);
+  if (!dict_loc) return Fail(std::move(dict_loc).error());
+  dict_locs_[field] = *dict_loc;
+  return WriteFieldDocValues(field, taking_part);
+}
+
+Status Merger::AppendPostings(size_t input, PostingsList& list) {
+  const std::vector<uint64_t>& new_nums = *inputs_[input].newDocNums;
+  auto it = list.Iterator(true, true, true, std::move(itr_));
+  if (!it) return Fail(std::move(it).error());
+  itr_ = std::move(*it);
+  auto& pit = static_cast<PostingsIterator&>(*itr_);
+  if (same_fields_) {
+    // Same numbering: the entries' bytes are valid as they stand.
+    for (;;) {
+      auto raw = pit.NextRaw();
+      if (!raw) return Fail(std::move(raw).error());
+      if (*raw == nullptr) return {};
+      const PostingsIterator::RawPosting& p = **raw;
+      const uint64_t n = p.number < new_nums.size() ? new_nums[p.number] : kDropped;
+      if (n == kDropped) return Fail("see hit with dropped doc num");
+      bitmap_.add(static_cast<uint32_t>(n));
+      freqs_->AddBytes(n, p.freqBytes);
+      if (!p.locBytes.empty()) locs_->AddBytes(n, p.locBytes);
+      last_doc_ = n;
+      last_freq_ = p.frequency;
+      last_norm_bits_ = p.normBits;
+    }
+  }
+  for (;;) {
+    auto next = pit.Next();
+    if (!next) return Fail(std::move(next).error());
+    if (*next == nullptr) return {};
+    const segment::Posting& p = **next;
+    const uint64_t n = p.Number() < new_nums.size() ? new_nums[p.Number()] : kDropped;
+    if (n == kDropped) return Fail("see hit with dropped docNum");
+    bitmap_.add(static_cast<uint32_t>(n));
+    const auto locations = p.Locations();
+    AddFreqNormEntry(freqs_.get(), n, {p.Frequency(), !locations.empty(), p.NormUint64()});
+    if (!locations.empty()) {
+      loc_records_.clear();
+      for (const segment::Location& l : locations) {
+        auto f = std::lower_bound(fields_inv_.begin() + 1, fields_inv_.end(), l.Field());
+        const uint64_t new_field =
+            l.Field() == "_id" ? 0 : static_cast<uint64_t>(f - fields_inv_.begin());
+        loc_records_.push_back({new_field, l.Pos(), l.Start(), l.End(), l.ArrayPositions()});
+      }
+      AddLocationEntry(locs_.get(), n, loc_records_);
+    }
+    last_doc_ = n;
+    last_freq_ = p.Frequency();
+    last_norm_bits_ = p.NormUint64();
+  }
+}
+
+Status Merger::FinishTerm(const std::string& term) {
+  freqs_->Close();
+  locs_->Close();
+  std::optional<OneHit> one_hit;
+  if (bitmap_.cardinality() == 1 && locs_->Empty() && last_freq_ == 1 && bitmap_.minimum() == last_doc_) {
+    one_hit = OneHit{last_doc_, last_norm_bits_};
+  }
+  auto value = postings_writer_.Write(bitmap_, freqs_.get(), locs_.get(), one_hit, w_);
+  if (!value) return Fail(std::move(value).error());
+  if (*value != 0) NIMBO_RETURN_IF_ERROR(dict_->Insert(term, *value));
+  last_doc_ = last_freq_ = last_norm_bits_ = 0;
+  return {};
+}
+
+Status Merger::WriteFieldDocValues(uint64_t field, const std::vector<size_t>& taking_part) {
+  const std::string& name = fields_inv_[field];
+  const uint64_t start = w_->Count();
+  ChunkedContentCoder coder(DocValueReader::kChunkSize, new_doc_count_ - 1, w_, /*progressive_write=*/true);
+  bool any = false;
+  for (size_t i : taking_part) {
+    NIMBO_RETURN_IF_ERROR(CheckClosing());
+    const Input& in = inputs_[i];
+    const DocValueReader* template_reader = in.sb->DocValues(in.sb->FieldNumberPlusOne(name) - 1);
+    if (template_reader == nullptr) continue;
+    any = true;
+    DocValueReader reader = *template_reader;
+    NIMBO_RETURN_IF_ERROR(reader.ForEachValue([&](uint64_t doc, std::span<const uint8_t> value) -> Status {
+      const uint64_t n = doc < in.newDocNums->size() ? (*in.newDocNums)[doc] : kDropped;
+      if (n == kDropped) return {};
+      return coder.Add(n, value);
+    }));
+  }
+  if (!any) return {};
+  NIMBO_RETURN_IF_ERROR(coder.FlushContents());
+  auto written = coder.Write();
+  if (!written) return Fail(std::move(written).error());
+  dv_areas_[field] = {start, w_->Count()};
+  return {};
+}
+
+}  // namespace
+
+Result<segment::MergeResult> MergeSegments(std::span<const std::shared_ptr<segment::Segment>> segments,
+                                           std::span<const Roaring* const> drops, const std::string& path,
+                                           std::stop_token closing, segment::StatsReporter* stats) {
+  NIMBO_CHECK(drops.empty() || drops.size() == segments.size());
+  segment::MergeResult result;
+  result.newDocNums.resize(segments.size());
+  std::vector<Input> inputs;
+  inputs.reserve(segments.size());
+  for (size_t i = 0; i < segments.size(); ++i) {
+    auto* sb = dynamic_cast<SegmentBase*>(segments[i].get());
+    NIMBO_CHECK_MSG(sb != nullptr, fmt::format("oops, unexpected segment type: {}", typeid(*segments[i]).name()));
+    const Roaring* d = i < drops.size() ? drops[i] : nullptr;
+    if (d != nullptr && d->isEmpty()) d = nullptr;
+    inputs.push_back({sb, d, &result.newDocNums[i]});
+  }
+
+  auto file = FileWriter::Create(path, kSegmentFileMode);
+  if (!file) return Fail(std::move(file).error());
+  auto run = [&]() -> Status {
+    weft::BufferedWriter buffered(&*file, kDefaultFileMergerBufferSize);
+    CountHashWriter w(&buffered, stats);
+    Merger merger(std::move(inputs), std::move(closing), &w);
+    NIMBO_RETURN_IF_ERROR(merger.Run(&result.bytesWritten));
+    NIMBO_RETURN_IF_ERROR(buffered.Flush());
+    NIMBO_RETURN_IF_ERROR(file->Sync());
+    return file->Close();
+  };
+  if (auto status = run(); !status) {
+    (void)file->Close();
+    ::unlink(path.c_str());
+    return Fail(std::move(status).error());
+  }
+  return result;
+}
+
+}  // namespace nimbo::plinth::v15

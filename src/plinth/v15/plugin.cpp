@@ -1,0 +1,53 @@
+#include "plinth/v15/plugin.h"
+
+#include <utility>
+
+#include "plinth/v15/builder.h"
+#include "plinth/v15/chunk_mode.h"
+#include "plinth/v15/file_segment.h"
+#include "plinth/v15/merger.h"
+
+namespace nimbo::plinth::v15 {
+
+PlinthPlugin::PlinthPlugin() = default;
+PlinthPlugin::~PlinthPlugin() = default;
+
+Result<segment::NewSegment> PlinthPlugin::New(std::span<index::Document* const> documents) {
+  std::unique_ptr<Builder> builder;
+  {
+    std::lock_guard lock(pool_m_);
+    if (!pool_.empty()) {
+      builder = std::move(pool_.back());
+      pool_.pop_back();
+    }
+  }
+  if (!builder) {
+    auto created = Builder::Create();
+    if (!created) return Fail(std::move(created).error());
+    builder = std::move(*created);
+  }
+  auto sb = builder->Build(documents, kDefaultChunkMode);
+  // A builder that failed part-way holds half-built state: drop it.
+  if (!sb) return Fail(std::move(sb).error());
+  {
+    std::lock_guard lock(pool_m_);
+    pool_.push_back(std::move(builder));
+  }
+  const uint64_t bytes = (*sb)->mem().size();
+  return segment::NewSegment{std::move(*sb), bytes};
+}
+
+Result<std::shared_ptr<segment::Segment>> PlinthPlugin::Open(const std::string& path) {
+  auto seg = FileSegment::Open(path);
+  if (!seg) return Fail(std::move(seg).error());
+  return std::shared_ptr<segment::Segment>(std::move(*seg));
+}
+
+Result<segment::MergeResult> PlinthPlugin::Merge(std::span<const std::shared_ptr<segment::Segment>> segments,
+                                                 std::span<const Roaring* const> drops,
+                                                 const std::string& path, std::stop_token closing,
+                                                 segment::StatsReporter* stats) {
+  return MergeSegments(segments, drops, path, std::move(closing), stats);
+}
+
+}  // namespace nimbo::plinth::v15

@@ -1,0 +1,100 @@
+#pragma once
+// Iterates the postings of a version-15 list: documents from the bitmap,
+// frequency/norm entries and locations decoded from the chunk of each
+// document, skipping whole chunks on Advance.
+//
+// Borrows its list (and through it the segment); reused across lists
+// without allocating once its buffers have grown. Not safe for concurrent
+// use.
+
+#include <roaring/roaring.h>
+#include <roaring/roaring.hh>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "plinth/v15/byte_reader.h"
+#include "plinth/v15/chunked_int_decoder.h"
+#include "plinth/v15/posting_entries.h"
+#include "segment/posting.h"
+#include "segment/postings.h"
+#include "util/error.h"
+
+namespace nimbo::plinth::v15 {
+
+class PostingsList;
+
+class PostingsIterator final : public segment::PostingsIterator, public segment::OptimizablePostingsIterator {
+ public:
+  // A posting with the bytes of its entries, for copying into a merged
+  // segment without decoding them.
+  struct RawPosting {
+    uint64_t number = 0;
+    uint64_t frequency = 0;
+    uint64_t normBits = 0;
+    std::span<const uint8_t> freqBytes;  // the frequency/norm entry
+    std::span<const uint8_t> locBytes;   // the location entry, numBytes included
+  };
+
+  Status Reset(const PostingsList& list, bool freq_norm, bool locations);
+
+  Result<const segment::Posting*> Next() override { return NextAtOrAfter(0); }
+  Result<const segment::Posting*> Advance(uint64_t number) override { return NextAtOrAfter(number); }
+  uint64_t Size() const override;
+
+  const Roaring& ActualBitmap() const override;
+  std::optional<uint64_t> DocNum1Hit() const override;
+  void ReplaceActual(Roaring actual) override;
+
+  // The next posting as raw entry bytes. REQUIRES: Reset with freq_norm and
+  // locations.
+  Result<const RawPosting*> NextRaw();
+
+ private:
+  Result<const segment::Posting*> NextAtOrAfter(uint64_t target);
+  // The next document at or after `target` to return, positioning the
+  // entry decoders on it when frequencies are read.
+  Result<std::optional<uint64_t>> NextDocNum(uint64_t target);
+  Status LoadChunk(uint64_t chunk);
+  // Moves the decoders to the entry of document `n`, which is in the
+  // postings bitmap.
+  Status SeekEntry(uint64_t n);
+  Status SkipEntry();
+  // Reads the entries of the document the decoders stand on.
+  Status ReadEntry(uint64_t n);
+
+  const PostingsList* list_ = nullptr;
+  bool one_hit_ = false;
+  bool one_hit_consumed_ = true;
+  bool include_freq_norm_ = false;
+  bool include_locs_ = false;
+  uint64_t chunk_size_ = 1;
+
+  const Roaring* postings_ = nullptr;
+  Roaring actual_bm_;  // only when it differs from the postings
+  bool actual_is_postings_ = true;
+  roaring_uint32_iterator_t all_{};     // over the postings; the decoders follow it
+  roaring_uint32_iterator_t actual_{};  // over actual_bm_ when it differs
+
+  ChunkedIntDecoder freq_decoder_;
+  ChunkedIntDecoder loc_decoder_;
+  static constexpr uint64_t kNoChunk = ~uint64_t{0};
+  uint64_t curr_chunk_ = kNoChunk;
+  ByteReader freq_;  // over the loaded chunk of each stream
+  ByteReader loc_;
+  // The entry just read.
+  uint64_t frequency_ = 0;
+  uint64_t norm_bits_ = 0;
+  bool has_locs_ = false;
+
+  segment::Posting next_;
+  std::vector<LocationValue> loc_values_;
+  std::vector<uint64_t> array_positions_;
+  std::vector<segment::Location> locs_;
+  RawPosting raw_;
+  uint8_t one_hit_bytes_[20] = {};
+};
+
+}  // namespace nimbo::plinth::v15

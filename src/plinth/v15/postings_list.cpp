@@ -1,0 +1,89 @@
+#include "plinth/v15/postings_list.h"
+
+#include <fmt/core.h>
+
+#include <utility>
+
+#include "plinth/v15/byte_reader.h"
+#include "plinth/v15/chunk_mode.h"
+#include "plinth/v15/one_hit.h"
+#include "plinth/v15/postings_iterator.h"
+#include "plinth/v15/roaring_io.h"
+#include "plinth/v15/segment_base.h"
+
+namespace nimbo::plinth::v15 {
+
+void PostingsList::Reset(const SegmentBase* sb, const Roaring* excluded) {
+  sb_ = sb;
+  excluded_ = excluded;
+  mode_ = Mode::kEmpty;
+  freq_offset_ = loc_offset_ = doc_num_1hit_ = norm_bits_1hit_ = chunk_size_ = 0;
+  roaring_bitmap_clear(&postings_.roaring);
+}
+
+Status PostingsList::Read(uint64_t value) {
+  if (IsOneHit(value)) {
+    const OneHit hit = DecodeOneHit(value);
+    mode_ = Mode::kOneHit;
+    doc_num_1hit_ = hit.docNum;
+    norm_bits_1hit_ = hit.normBits;
+    return {};
+  }
+  mode_ = Mode::kEmpty;
+  auto r = ByteReader::At(sb_->mem(), value);
+  if (!r) return Fail(std::move(r).error());
+  auto freq_offset = r->Uvarint();
+  if (!freq_offset) return Fail(std::move(freq_offset).error());
+  auto loc_offset = r->Uvarint();
+  if (!loc_offset) return Fail(std::move(loc_offset).error());
+  auto len = r->Uvarint();
+  if (!len) return Fail(std::move(len).error());
+  auto bytes = r->Bytes(*len);
+  if (!bytes) return Fail(std::move(bytes).error());
+  NIMBO_RETURN_IF_ERROR(ReadPortableBitmap(*bytes, &postings_));
+  auto chunk_size = ChunkSize(sb_->layout().chunkMode, postings_.cardinality(), sb_->layout().numDocs);
+  if (!chunk_size) return Fail(std::move(chunk_size).error());
+  freq_offset_ = *freq_offset;
+  loc_offset_ = *loc_offset;
+  chunk_size_ = *chunk_size;
+  mode_ = Mode::kBitmap;
+  return {};
+}
+
+uint64_t PostingsList::Count() const {
+  switch (mode_) {
+    case Mode::kEmpty:
+      return 0;
+    case Mode::kOneHit:
+      return excluded_ != nullptr && excluded_->contains(static_cast<uint32_t>(doc_num_1hit_)) ? 0 : 1;
+    case Mode::kBitmap:
+      break;
+  }
+  const uint64_t n = postings_.cardinality();
+  return excluded_ == nullptr ? n : n - postings_.and_cardinality(*excluded_);
+}
+
+Result<std::unique_ptr<segment::PostingsIterator>> PostingsList::Iterator(
+    bool frequencies, bool norms, bool locations, std::unique_ptr<segment::PostingsIterator> reuse) const {
+  std::unique_ptr<PostingsIterator> it;
+  if (auto* mine = dynamic_cast<PostingsIterator*>(reuse.get()); mine != nullptr) {
+    (void)reuse.release();
+    it.reset(mine);
+  } else {
+    it = std::make_unique<PostingsIterator>();
+  }
+  NIMBO_RETURN_IF_ERROR(it->Reset(*this, frequencies || norms || locations, locations));
+  return it;
+}
+
+uint64_t PostingsList::Size() const { return sizeof(PostingsList) + postings_.getSizeInBytes(); }
+
+void PostingsList::OrInto(Roaring* out) const {
+  if (mode_ == Mode::kOneHit) {
+    out->add(static_cast<uint32_t>(doc_num_1hit_));
+  } else if (mode_ == Mode::kBitmap) {
+    *out |= postings_;
+  }
+}
+
+}  // namespace nimbo::plinth::v15

@@ -1,0 +1,123 @@
+#pragma once
+// An open version-15 segment over the bytes of its sections (everything
+// but the footer): built in memory and owning its buffer, or mapped from a
+// file (see file_segment.h).
+//
+// Reads are safe from many threads at once: the only state a read changes
+// is the cache of opened dictionaries, under `m_`. Dictionaries, lists,
+// iterators and visit states handed out borrow the segment's bytes.
+
+#include <roaring/roaring.hh>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "plinth/v15/doc_value_reader.h"
+#include "plinth/v15/footer.h"
+#include "segment/segment.h"
+#include "util/error.h"
+#include "util/string_hash.h"
+#include "weft/fst.h"
+
+namespace nimbo::plinth::v15 {
+
+// Where the sections of a segment are, as the footer records it.
+struct SegmentLayout {
+  uint32_t chunkMode = 0;
+  uint64_t numDocs = 0;
+  uint64_t storedIndexOffset = 0;
+  uint64_t fieldsIndexOffset = 0;
+  uint64_t docValueOffset = 0;
+};
+
+class SegmentBase : public segment::Segment,
+                    public segment::DocValueVisitable,
+                    public segment::UnpersistedSegment {
+ public:
+  // Wraps finished bytes built in memory, with the CRC of all of them.
+  static Result<std::shared_ptr<SegmentBase>> InitSegmentBase(std::vector<uint8_t> mem, uint32_t mem_crc,
+                                                              const SegmentLayout& layout,
+                                                              std::vector<std::string> fields_inv,
+                                                              std::vector<uint64_t> dict_locs);
+
+  ~SegmentBase() override;
+
+  // segment::Segment. An in-memory segment owns no outside resource, so its
+  // reference counting does nothing.
+  void AddRef() override {}
+  Status DecRef() override { return {}; }
+  Status Close() override { return {}; }
+  uint64_t Count() const override { return layout_.numDocs; }
+  Result<std::unique_ptr<segment::TermDictionary>> Dictionary(std::string_view field) override;
+  Result<std::optional<std::string_view>> DocID(uint64_t number) const override;
+  Result<Roaring> DocNumbers(std::span<const std::string> ids) override;
+  const std::vector<std::string>& Fields() const override { return fields_inv_; }
+  uint64_t Size() const override { return size_; }
+  Status VisitStoredFields(uint64_t number, const segment::StoredFieldValueVisitor& visitor) const override;
+
+  // segment::DocValueVisitable.
+  Result<std::unique_ptr<segment::DocVisitState>> VisitDocValues(uint64_t number, std::span<const std::string> fields,
+                                                                 const index::DocValueVisitor& visitor,
+                                                                 std::unique_ptr<segment::DocVisitState> state) override;
+  Result<std::vector<std::string>> VisitableDocValueFields() const override { return dv_names_; }
+
+  // segment::UnpersistedSegment.
+  Status Persist(const std::string& path) const override;
+
+  // For this format's readers and merger.
+  std::span<const uint8_t> mem() const { return mem_; }
+  const SegmentLayout& layout() const { return layout_; }
+  // Field number + 1 of `name`, 0 when the segment has no such field.
+  uint64_t FieldNumberPlusOne(std::string_view name) const;
+  const std::string& FieldName(uint64_t number) const { return fields_inv_[number]; }
+  uint64_t DictLocation(uint64_t field) const { return dict_locs_[field]; }
+  // The doc-value reader of a field, null when it has no doc values. A
+  // template: callers read through their own copy.
+  const DocValueReader* DocValues(uint64_t field) const {
+    return field < dv_readers_.size() && dv_readers_[field] ? &*dv_readers_[field] : nullptr;
+  }
+  // The field's dictionary FST, opened on first use; null when the field
+  // has no dictionary. Lives as long as the segment.
+  Result<const weft::FST*> FieldFst(uint64_t field);
+
+ protected:
+  // `mem` is borrowed from `owned` (in memory) or from a mapping the
+  // subclass keeps for the segment's lifetime.
+  SegmentBase(std::vector<uint8_t> owned, std::span<const uint8_t> mem, uint32_t mem_crc, const SegmentLayout& layout,
+              std::vector<std::string> fields_inv, std::vector<uint64_t> dict_locs);
+  Status LoadDocValueReaders();
+  void ComputeSize();
+  // Releases the opened dictionaries; done before the bytes go away.
+  void DropFieldFsts();
+
+  uint64_t size_ = 0;
+
+ private:
+  struct VisitContext;
+  std::unique_ptr<VisitContext> TakeVisitContext() const;
+  void ReturnVisitContext(std::unique_ptr<VisitContext> ctx) const;
+
+  std::vector<uint8_t> owned_;
+  std::span<const uint8_t> mem_;
+  uint32_t mem_crc_;
+  SegmentLayout layout_;
+  std::vector<std::string> fields_inv_;
+  std::unordered_map<std::string, uint64_t, StringHash, std::equal_to<>> fields_map_;
+  std::vector<uint64_t> dict_locs_;
+  std::vector<std::optional<DocValueReader>> dv_readers_;
+  std::vector<std::string> dv_names_;
+
+  std::mutex m_;
+  std::vector<std::unique_ptr<weft::FST>> field_fsts_;  // by field number
+
+  mutable std::mutex contexts_m_;
+  mutable std::vector<std::unique_ptr<VisitContext>> contexts_;
+};
+
+}  // namespace nimbo::plinth::v15

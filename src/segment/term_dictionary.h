@@ -1,0 +1,44 @@
+#pragma once
+// The term dictionary of one field of one segment.
+//
+// Borrows the segment: nothing here may be used after the segment is
+// closed. A dictionary and its iterators belong to one caller at a time.
+
+#include <roaring/roaring.hh>
+
+#include <memory>
+#include <string_view>
+
+#include "index/field_dict.h"
+#include "segment/postings.h"
+#include "util/error.h"
+#include "weft/automaton.h"
+
+namespace nimbo::segment {
+
+class DictionaryIterator {
+ public:
+  virtual ~DictionaryIterator() = default;
+  // The next entry, or nullptr at the end. The entry is the iterator's own
+  // record, valid until its next call.
+  virtual Result<const index::DictEntry*> Next() = 0;
+};
+
+class TermDictionary {
+ public:
+  virtual ~TermDictionary() = default;
+
+  // The postings of `term`; documents in `excluded` (may be null; borrowed
+  // for the list's lifetime) are left out. An absent term gives an empty
+  // list. `reuse`, when it is a list of the same format, is refilled.
+  virtual Result<std::unique_ptr<segment::PostingsList>> PostingsList(std::string_view term, const Roaring* excluded,
+                                                             std::unique_ptr<segment::PostingsList> reuse) = 0;
+  virtual Result<bool> Contains(std::string_view key) = 0;
+  // The terms in [start, end) that `automaton` accepts, ascending; an empty
+  // `end` means no upper bound. The automaton is borrowed for the
+  // iterator's lifetime.
+  virtual std::unique_ptr<DictionaryIterator> AutomatonIterator(const weft::Automaton& automaton,
+                                                                std::string_view start, std::string_view end) = 0;
+};
+
+}  // namespace nimbo::segment

@@ -1,0 +1,128 @@
+#pragma once
+// Documents for segment tests whose analysis results are given outright,
+// so that every term, frequency, length and location is chosen by the test.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "index/document.h"
+#include "index/field_indexing_options.h"
+#include "index/token_frequencies.h"
+#include "util/error.h"
+
+namespace nimbo::plinth::v15::testing {
+
+inline constexpr uint32_t kIndexed = index::FieldIndexingOptions::kIndexField;
+inline constexpr uint32_t kStored = index::FieldIndexingOptions::kStoreField;
+inline constexpr uint32_t kVectors = index::FieldIndexingOptions::kIncludeTermVectors;
+inline constexpr uint32_t kDocValues = index::FieldIndexingOptions::kDocValues;
+
+struct LocSpec {
+  std::string field;  // empty: the field's own
+  int64_t pos = 0;
+  int64_t start = 0;
+  int64_t end = 0;
+  std::vector<uint64_t> arrayPositions;
+};
+
+struct TermSpec {
+  std::string term;
+  uint64_t freq = 1;
+  std::vector<LocSpec> locs;
+};
+
+struct FieldSpec {
+  std::string name;
+  uint32_t options = kIndexed | kStored;
+  char type = 't';
+  std::string value;
+  std::vector<uint64_t> arrayPositions;
+  int length = -1;  // -1: the sum of the term frequencies
+  std::vector<TermSpec> terms;
+  bool composite = false;
+};
+
+class FakeField : public index::CompositeField {
+ public:
+  explicit FakeField(FieldSpec spec) : spec_(std::move(spec)) {
+    if (spec_.length < 0) {
+      spec_.length = 0;
+      for (const TermSpec& t : spec_.terms) spec_.length += static_cast<int>(t.freq);
+    }
+    for (const TermSpec& t : spec_.terms) {
+      index::TokenFreq& tf = tfs_.Entry(t.term);
+      tf.SetFrequency(t.freq);
+      for (const LocSpec& l : t.locs) {
+        index::TokenLocation loc;
+        loc.Field = l.field;
+        loc.Position = l.pos;
+        loc.Start = l.start;
+        loc.End = l.end;
+        loc.ArrayPositions = l.arrayPositions;
+        tf.Locations.push_back(std::move(loc));
+      }
+    }
+  }
+
+  const FieldSpec& spec() const { return spec_; }
+
+  std::string_view Name() const override { return spec_.name; }
+  const std::vector<uint64_t>& ArrayPositions() const override { return spec_.arrayPositions; }
+  index::FieldIndexingOptions Options() const override { return index::FieldIndexingOptions(spec_.options); }
+  std::string_view Value() const override { return spec_.value; }
+  char EncodedFieldType() const override { return spec_.type; }
+  uint64_t NumPlainTextBytes() const override { return spec_.value.size(); }
+  void Analyze() override {}
+  int AnalyzedLength() const override { return spec_.length; }
+  const index::TokenFrequencies& AnalyzedTokenFrequencies() const override { return tfs_; }
+  void Compose(std::string_view, int, const index::TokenFrequencies&) override {
+    NIMBO_CHECK_MSG(false, "segment tests give composite fields their terms outright");
+  }
+
+ private:
+  FieldSpec spec_;
+  index::TokenFrequencies tfs_;
+};
+
+class FakeDocument : public index::Document {
+ public:
+  FakeDocument(std::string id, const std::vector<FieldSpec>& fields) : id_(std::move(id)) {
+    FieldSpec id_field{"_id", kIndexed | kStored, 't', id_, {}, 1, {{id_, 1, {}}}};
+    fields_.push_back(std::make_unique<FakeField>(std::move(id_field)));
+    for (const FieldSpec& f : fields) {
+      (f.composite ? composites_ : fields_).push_back(std::make_unique<FakeField>(f));
+    }
+  }
+
+  const std::vector<std::unique_ptr<FakeField>>& fields() const { return fields_; }
+  const std::vector<std::unique_ptr<FakeField>>& composites() const { return composites_; }
+
+  std::string_view ID() const override { return id_; }
+  uint64_t Size() const override { return 0; }
+  void VisitFields(const index::FieldVisitor& visitor) const override {
+    for (const auto& f : fields_) visitor(*f);
+  }
+  void VisitComposite(const index::CompositeFieldVisitor& visitor) const override {
+    for (const auto& f : composites_) visitor(*f);
+  }
+  bool HasComposite() const override { return !composites_.empty(); }
+  uint64_t NumPlainTextBytes() const override { return 0; }
+  void AddIDField() override {}
+
+ private:
+  std::string id_;
+  std::vector<std::unique_ptr<FakeField>> fields_;
+  std::vector<std::unique_ptr<FakeField>> composites_;
+};
+
+using Docs = std::vector<std::unique_ptr<FakeDocument>>;
+
+inline std::vector<index::Document*> Pointers(const Docs& docs) {
+  std::vector<index::Document*> out;
+  for (const auto& d : docs) out.push_back(d.get());
+  return out;
+}
+
+}  // namespace nimbo::plinth::v15::testing

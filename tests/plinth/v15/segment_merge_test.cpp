@@ -1,0 +1,247 @@
+// Merging: renumbering around dropped documents, fields present in only
+// some inputs, outputs with nothing left, cancellation, and the 1-hit
+// values only merged segments contain.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "corpus.h"
+#include "fake_document.h"
+#include "plinth/v15/file_segment.h"
+#include "plinth/v15/footer.h"
+#include "plinth/v15/one_hit.h"
+#include "plinth/v15/plugin.h"
+#include "plinth/v15/segment_base.h"
+#include "segment/errors.h"
+#include "segment_model.h"
+
+namespace nimbo::plinth::v15 {
+namespace {
+
+using segment::kDropped;
+using testing::Docs;
+using testing::FakeDocument;
+using testing::FieldSpec;
+using testing::kIndexed;
+using testing::kStored;
+using testing::Model;
+
+class SegmentMergeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "plinth-merge-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string File(const std::string& name) const { return (std::filesystem::path(dir_) / name).string(); }
+
+  std::shared_ptr<segment::Segment> Build(const Docs& docs) {
+    auto ptrs = testing::Pointers(docs);
+    auto built = plugin_.New(ptrs);
+    EXPECT_TRUE(built) << built.error().message();
+    return built ? built->segment : nullptr;
+  }
+
+  // Merges into a file and opens it.
+  std::shared_ptr<segment::Segment> Merge(const std::vector<std::shared_ptr<segment::Segment>>& inputs,
+                                          const std::vector<const Roaring*>& drops, segment::MergeResult* result) {
+    auto merged = plugin_.Merge(inputs, drops, File("out.seg"), {}, nullptr);
+    EXPECT_TRUE(merged) << merged.error().message();
+    if (!merged) return nullptr;
+    *result = std::move(*merged);
+    auto opened = plugin_.Open(File("out.seg"));
+    EXPECT_TRUE(opened) << opened.error().message();
+    return opened ? *opened : nullptr;
+  }
+
+  PlinthPlugin plugin_;
+  std::string dir_;
+};
+
+Docs Plain(const std::vector<std::pair<std::string, std::vector<testing::TermSpec>>>& docs) {
+  Docs out;
+  for (const auto& [id, terms] : docs) {
+    out.push_back(std::make_unique<FakeDocument>(
+        id, std::vector<FieldSpec>{{"f", kIndexed | kStored, 't', id, {}, 4, terms}}));
+  }
+  return out;
+}
+
+TEST_F(SegmentMergeTest, RenumbersAroundDropsAcrossDifferentFields) {
+  // Different field lists: postings and stored values are re-encoded.
+  Docs kinds = testing::KindsCorpus();
+  Docs dense = testing::DenseCorpus(1500, "dense");
+  Docs more = testing::DenseCorpus(40, "more");
+  auto a = Build(kinds), b = Build(dense), c = Build(more);
+  Roaring drop_a = Roaring::bitmapOf(1, 1);
+  Roaring drop_b;
+  for (uint32_t d : {0u, 7u, 1024u, 1499u}) drop_b.add(d);
+  segment::MergeResult result;
+  auto merged = Merge({a, b, c}, {&drop_a, &drop_b, nullptr}, &result);
+  ASSERT_NE(merged, nullptr);
+
+  ASSERT_EQ(result.newDocNums.size(), 3u);
+  EXPECT_EQ(result.newDocNums[0], (std::vector<uint64_t>{0, kDropped, 1, 2}));
+  EXPECT_EQ(result.newDocNums[1][0], kDropped);
+  EXPECT_EQ(result.newDocNums[1][1], 3u);
+  EXPECT_EQ(result.newDocNums[1][8], 9u);
+  EXPECT_EQ(result.newDocNums[1][1499], kDropped);
+  EXPECT_EQ(result.newDocNums[2].front(), 3u + 1500 - 4);
+
+  const Model ma = testing::ModelOf(kinds), mb = testing::ModelOf(dense), mc = testing::ModelOf(more);
+  testing::ExpectSegmentMatches(*merged, testing::MergedModel({&ma, &mb, &mc}, {&drop_a, &drop_b, nullptr}));
+}
+
+TEST_F(SegmentMergeTest, SameFieldsWithDropsCopiesEntryBytes) {
+  Docs x = testing::DenseCorpus(2100, "x");
+  Docs y = testing::DenseCorpus(700, "y");
+  auto a = Build(x), b = Build(y);
+  Roaring drop_b;
+  for (uint32_t d = 0; d < 700; d += 3) drop_b.add(d);
+  segment::MergeResult result;
+  auto merged = Merge({a, b}, {nullptr, &drop_b}, &result);
+  ASSERT_NE(merged, nullptr);
+  const Model mx = testing::ModelOf(x), my = testing::ModelOf(y);
+  testing::ExpectSegmentMatches(*merged, testing::MergedModel({&mx, &my}, {nullptr, &drop_b}));
+}
+
+TEST_F(SegmentMergeTest, AllDroppedLeavesTheFieldsAndNoDocuments) {
+  Docs kinds = testing::KindsCorpus();
+  auto a = Build(kinds);
+  Roaring all;
+  all.addRange(0, 4);
+  segment::MergeResult result;
+  auto merged = Merge({a}, {&all}, &result);
+  ASSERT_NE(merged, nullptr);
+  EXPECT_EQ(result.newDocNums[0], std::vector<uint64_t>(4, kDropped));
+  const auto& fs = static_cast<FileSegment&>(*merged);
+  EXPECT_EQ(fs.Count(), 0u);
+  EXPECT_EQ(fs.Fields(), a->Fields());
+  EXPECT_EQ(fs.layout().storedIndexOffset, 0u);
+  EXPECT_EQ(fs.layout().docValueOffset, kAbsent);
+  for (uint64_t f = 0; f < fs.Fields().size(); ++f) EXPECT_EQ(fs.DictLocation(f), 0u);
+  auto dict = merged->Dictionary("title");
+  ASSERT_TRUE(dict);
+  auto list = (*dict)->PostingsList("hello", nullptr, nullptr);
+  ASSERT_TRUE(list);
+  EXPECT_EQ((*list)->Count(), 0u);
+}
+
+TEST_F(SegmentMergeTest, ClosingGivesUpAndLeavesNoFile) {
+  Docs docs = testing::DenseCorpus(100);
+  auto a = Build(docs);
+  std::stop_source closing;
+  closing.request_stop();
+  std::vector<std::shared_ptr<segment::Segment>> inputs{a};
+  auto merged = plugin_.Merge(inputs, {}, File("closed.seg"), closing.get_token(), nullptr);
+  ASSERT_FALSE(merged);
+  EXPECT_TRUE(segment::IsClosed(merged.error()));
+  EXPECT_EQ(merged.error().message(), "index closed");
+  EXPECT_FALSE(std::filesystem::exists(File("closed.seg")));
+}
+
+TEST_F(SegmentMergeTest, ReportsEveryByteWritten) {
+  struct Counter final : segment::StatsReporter {
+    uint64_t n = 0;
+    void ReportBytesWritten(uint64_t bytes) override { n += bytes; }
+  } counter;
+  Docs docs = testing::DenseCorpus(300);
+  auto a = Build(docs);
+  std::vector<std::shared_ptr<segment::Segment>> inputs{a};
+  auto merged = plugin_.Merge(inputs, {}, File("counted.seg"), {}, &counter);
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(counter.n, merged->bytesWritten);
+  EXPECT_EQ(counter.n, std::filesystem::file_size(File("counted.seg")));
+}
+
+TEST_F(SegmentMergeTest, SingleHitTermsBecomeOneHitValues) {
+  // "once" ends up in one live document, once, without locations: a 1-hit
+  // value. "twice" has frequency 2 and keeps a postings record. "three"
+  // is in three documents.
+  Docs docs = Plain({{"a", {{"once", 1, {}}, {"three", 1, {}}}},
+                     {"b", {{"once", 1, {}}, {"twice", 2, {}}, {"three", 1, {}}}},
+                     {"c", {{"three", 1, {}}}}});
+  auto a = Build(docs);
+  Roaring drop = Roaring::bitmapOf(1, 0);
+  segment::MergeResult result;
+  auto merged = Merge({a}, {&drop}, &result);
+  ASSERT_NE(merged, nullptr);
+  auto& fs = static_cast<FileSegment&>(*merged);
+  auto fst = fs.FieldFst(fs.FieldNumberPlusOne("f") - 1);
+  ASSERT_TRUE(fst && *fst);
+  auto once = (*fst)->Get("once");
+  ASSERT_TRUE(once && *once);
+  EXPECT_TRUE(IsOneHit(**once));
+  EXPECT_EQ(DecodeOneHit(**once).docNum, 0u);
+  EXPECT_EQ(DecodeOneHit(**once).normBits, 4u);
+  auto twice = (*fst)->Get("twice");
+  ASSERT_TRUE(twice && *twice);
+  EXPECT_FALSE(IsOneHit(**twice));
+
+  // Reading the 1-hit list.
+  auto dict = merged->Dictionary("f");
+  ASSERT_TRUE(dict);
+  auto list = (*dict)->PostingsList("once", nullptr, nullptr);
+  ASSERT_TRUE(list);
+  EXPECT_EQ((*list)->Count(), 1u);
+  auto it = (*list)->Iterator(true, true, true, nullptr);
+  ASSERT_TRUE(it);
+  EXPECT_EQ(dynamic_cast<segment::OptimizablePostingsIterator&>(**it).DocNum1Hit(), std::optional<uint64_t>(0));
+  auto p = (*it)->Next();
+  ASSERT_TRUE(p && *p);
+  EXPECT_EQ((*p)->Number(), 0u);
+  EXPECT_EQ((*p)->Frequency(), 1u);
+  EXPECT_EQ((*p)->NormUint64(), 4u);
+  EXPECT_TRUE((*p)->Locations().empty());
+  auto end = (*it)->Next();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(*end, nullptr);
+
+  // Excluded, it counts and yields nothing.
+  Roaring excluded = Roaring::bitmapOf(1, 0);
+  auto gone = (*dict)->PostingsList("once", &excluded, std::move(*list));
+  ASSERT_TRUE(gone);
+  EXPECT_EQ((*gone)->Count(), 0u);
+  auto none = (*gone)->Iterator(true, false, false, nullptr);
+  ASSERT_TRUE(none);
+  auto nothing = (*none)->Next();
+  ASSERT_TRUE(nothing);
+  EXPECT_EQ(*nothing, nullptr);
+
+  // A list that held a 1-hit value and is refilled from a postings record
+  // is a bitmap list.
+  auto three = (*dict)->PostingsList("three", nullptr, std::move(*gone));
+  ASSERT_TRUE(three);
+  EXPECT_EQ((*three)->Count(), 2u);
+}
+
+TEST_F(SegmentMergeTest, DictionaryCountsOneHitAndBitmapTerms) {
+  Docs docs = Plain({{"a", {{"b-three", 1, {}}}},
+                     {"b", {{"a-one", 1, {}}, {"b-three", 1, {}}}},
+                     {"c", {{"b-three", 1, {}}}}});
+  auto a = Build(docs);
+  segment::MergeResult result;
+  auto merged = Merge({a}, {nullptr}, &result);
+  ASSERT_NE(merged, nullptr);
+  auto dict = merged->Dictionary("f");
+  ASSERT_TRUE(dict);
+  weft::AlwaysMatch all;
+  auto it = (*dict)->AutomatonIterator(all, "", "");
+  std::vector<std::pair<std::string, uint64_t>> got;
+  for (;;) {
+    auto e = it->Next();
+    ASSERT_TRUE(e);
+    if (*e == nullptr) break;
+    got.emplace_back((*e)->Term, (*e)->Count);
+  }
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, uint64_t>>{{"a-one", 1}, {"b-three", 3}}));
+}
+
+}  // namespace
+}  // namespace nimbo::plinth::v15

@@ -1,0 +1,109 @@
+// Round trips through the whole format: documents built into an in-memory
+// segment, the same segment written to a file and reopened, and merged
+// into a new file, must all answer what went in.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "corpus.h"
+#include "fake_document.h"
+#include "plinth/v15/file_segment.h"
+#include "plinth/v15/plugin.h"
+#include "plinth/v15/segment_base.h"
+#include "segment_model.h"
+
+namespace nimbo::plinth::v15 {
+namespace {
+
+using testing::Docs;
+using testing::Model;
+
+class SegmentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "plinth-seg-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string File(const std::string& name) const { return (std::filesystem::path(dir_) / name).string(); }
+
+  std::shared_ptr<segment::Segment> Build(const Docs& docs) {
+    auto ptrs = testing::Pointers(docs);
+    auto built = plugin_.New(ptrs);
+    EXPECT_TRUE(built) << built.error().message();
+    if (!built) return nullptr;
+    EXPECT_EQ(built->bytes, static_cast<SegmentBase&>(*built->segment).mem().size());
+    return built->segment;
+  }
+
+  std::shared_ptr<segment::Segment> PersistAndOpen(const segment::Segment& seg, const std::string& name) {
+    auto* unpersisted = dynamic_cast<const segment::UnpersistedSegment*>(&seg);
+    EXPECT_NE(unpersisted, nullptr);
+    auto status = unpersisted->Persist(File(name));
+    EXPECT_TRUE(status) << status.error().message();
+    auto opened = plugin_.Open(File(name));
+    EXPECT_TRUE(opened) << opened.error().message();
+    return opened ? *opened : nullptr;
+  }
+
+  PlinthPlugin plugin_;
+  std::string dir_;
+};
+
+struct Case {
+  const char* name;
+  std::function<Docs()> docs;
+};
+
+TEST_F(SegmentTest, BuiltPersistedAndMergedSegmentsAnswerWhatWentIn) {
+  const Case cases[] = {
+      {"no documents", [] { return Docs{}; }},
+      {"one document with only _id", [] {
+         Docs d;
+         d.push_back(std::make_unique<testing::FakeDocument>("only", std::vector<testing::FieldSpec>{}));
+         return d;
+       }},
+      {"every field kind", testing::KindsCorpus},
+      {"3000 documents", [] { return testing::DenseCorpus(3000); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Docs docs = c.docs();
+    const Model model = testing::ModelOf(docs);
+    auto built = Build(docs);
+    ASSERT_NE(built, nullptr);
+    testing::ExpectSegmentMatches(*built, model);
+
+    auto file = PersistAndOpen(*built, std::string(c.name) + ".seg");
+    ASSERT_NE(file, nullptr);
+    testing::ExpectSegmentMatches(*file, model);
+    EXPECT_EQ(dynamic_cast<segment::PersistedSegment&>(*file).Path(), File(std::string(c.name) + ".seg"));
+
+    // The file is the buffer followed by its footer, whose CRC covers all.
+    const auto& fs = static_cast<const FileSegment&>(*file);
+    EXPECT_TRUE(std::equal(fs.mem().begin(), fs.mem().end(), static_cast<SegmentBase&>(*built).mem().begin(),
+                           static_cast<SegmentBase&>(*built).mem().end()));
+    EXPECT_TRUE(VerifyCrc(fs.Data()));
+
+    // Merging a segment with itself, nothing dropped, twice over.
+    const std::string merged_path = File(std::string(c.name) + ".merged");
+    std::vector<std::shared_ptr<segment::Segment>> inputs{built, file};
+    auto merged = plugin_.Merge(inputs, {}, merged_path, {}, nullptr);
+    ASSERT_TRUE(merged) << merged.error().message();
+    auto reopened = plugin_.Open(merged_path);
+    ASSERT_TRUE(reopened) << reopened.error().message();
+    testing::ExpectSegmentMatches(**reopened, testing::MergedModel({&model, &model}, {nullptr, nullptr}));
+    EXPECT_EQ(merged->bytesWritten, std::filesystem::file_size(merged_path));
+    ASSERT_TRUE((*reopened)->Close());
+    ASSERT_TRUE(file->Close());
+  }
+}
+
+}  // namespace
+}  // namespace nimbo::plinth::v15
