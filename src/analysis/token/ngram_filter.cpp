@@ -1,8 +1,10 @@
 #include "analysis/token/ngram_filter.h"
 
+#include <algorithm>
 #include <boost/container/small_vector.hpp>
 
 #include "analysis/token/config_int.h"
+#include "analysis/token/size_budget.h"
 #include "analysis/token/term_runes.h"
 #include "registry/config_value.h"
 
@@ -36,17 +38,20 @@ TokenStream NgramFilter::Filter(TokenStream input) const {
                              .Position = token.Position,
                              .Type = token.Type});
     };
+    // Sizes below 0 give nothing and sizes above the term's length fit
+    // nowhere; of the rest, as many as the size budget allows.
+    const int64_t lo = std::max<int64_t>(min_, 0);
+    const int64_t budget = kSizeBudgetFactor * count;
     if (edge_ == Edge::kNone) {
+      const int64_t hi = LargestSizeWithin(lo, std::min(max_, count), budget,
+                                           [count](int64_t n) { return (count - n + 1) * n; });
       for (int64_t i = 0; i < count; ++i) {
-        for (int64_t n = min_; n <= max_ && i + n <= count; ++n) {
-          if (n >= 0) emit(i, n);
-        }
+        for (int64_t n = lo; n <= hi && i + n <= count; ++n) emit(i, n);
       }
       continue;
     }
-    for (int64_t n = std::max<int64_t>(min_, 0); n <= max_ && n <= count; ++n) {
-      emit(edge_ == Edge::kFront ? 0 : count - n, n);
-    }
+    const int64_t hi = LargestSizeWithin(lo, std::min(max_, count), budget, [](int64_t n) { return n; });
+    for (int64_t n = lo; n <= hi; ++n) emit(edge_ == Edge::kFront ? 0 : count - n, n);
   }
   return output;
 }

@@ -3,7 +3,10 @@
 // points (both required), ordered by start, then size. Grams keep the
 // token's offsets, position and type. "edge_ngram": only the prefixes (or,
 // with "back", the suffixes) of those sizes. Grams are byte ranges of the
-// term: an invalid byte counts as one code point and is kept.
+// term: an invalid byte counts as one code point and is kept. Both keep to
+// the size budget of size_budget.h: on a long term a wide range loses its
+// largest sizes rather than producing a cubic (ngram) or quadratic
+// (edge_ngram) amount of text.
 
 #include <cstdint>
 #include <memory>

@@ -1,14 +1,16 @@
 #include "analysis/token/shingle_filter.h"
 
+#include <algorithm>
 #include <deque>
 
 #include "analysis/token/config_int.h"
+#include "analysis/token/size_budget.h"
 #include "registry/config_value.h"
 
 namespace nimbo::analysis::token {
 namespace {
 
-// The last `max` tokens seen, oldest first.
+// The last `capacity` tokens seen, oldest first.
 class Ring {
  public:
   explicit Ring(size_t capacity) : capacity_(capacity) {}
@@ -18,8 +20,10 @@ class Ring {
     entries_.push_back(std::move(token));
   }
 
+  // Shingles of sizes min to the ring's capacity, as far as the ring is full.
   void EmitShingles(const ShingleFilter::Options& options, TokenStream& out) const {
-    for (int64_t n = std::max<int64_t>(options.min, 1); n <= options.max && n <= std::ssize(entries_); ++n) {
+    const auto largest = static_cast<int64_t>(std::min(capacity_, entries_.size()));
+    for (int64_t n = std::max<int64_t>(options.min, 1); n <= largest; ++n) {
       Token shingle{.Start = 0, .End = 0, .Term = {}, .Position = 0, .Type = TokenType::Shingle};
       bool haveStart = false;
       for (auto it = entries_.end() - n; it != entries_.end(); ++it) {
@@ -43,10 +47,20 @@ class Ring {
 
 }  // namespace
 
+ShingleFilter::ShingleFilter(Options options) : options_(std::move(options)) {
+  // Shingles of n tokens cost n tokens of output per step: the sizes stop
+  // where their sum would pass the size budget, and the ring need hold no
+  // more than the largest size left (and never fills beyond the stream).
+  const int64_t smallest = std::max<int64_t>(options_.min, 1);
+  const int64_t largest =
+      LargestSizeWithin(smallest, options_.max, kSizeBudgetFactor, [](int64_t n) { return n; });
+  largest_ = largest >= smallest ? largest : 0;
+}
+
 TokenStream ShingleFilter::Filter(TokenStream input) const {
   if (options_.max < 1) return input;
   TokenStream output;
-  Ring ring(static_cast<size_t>(options_.max));
+  Ring ring(static_cast<size_t>(std::max<int64_t>(largest_, 1)));
   int64_t current = 0;
   for (Token& token : input) {
     if (options_.outputOriginal) output.push_back(token);

@@ -7,6 +7,11 @@
 //
 // A "max" below 1 leaves no room for a shingle: such a filter passes its
 // input through unchanged.
+//
+// The sizes keep to the budget of size_budget.h: per step at most 256
+// tokens of shingles, so every range from 1 up to 22 is emitted in full and
+// a wider one loses its largest sizes instead of growing with the square of
+// the stream.
 
 #include <cstdint>
 #include <memory>
@@ -29,11 +34,14 @@ class ShingleFilter final : public TokenFilter {
     std::string separator = " ";
     std::string filler = "_";
   };
-  explicit ShingleFilter(Options options) : options_(std::move(options)) {}
+  explicit ShingleFilter(Options options);
   TokenStream Filter(TokenStream input) const override;
 
  private:
   Options options_;
+  // The largest shingle size emitted: "max" as far as the size budget
+  // allows; 0 when no size from "min" on fits.
+  int64_t largest_ = 0;
 };
 
 Result<std::shared_ptr<const TokenFilter>> NewShingleFilter(const boost::json::object& config,

@@ -1,4 +1,7 @@
 // Filters that drop, split or add tokens, and the filter types' errors.
+#include <algorithm>
+#include <map>
+
 #include "filter_test_util.h"
 
 namespace nimbo::analysis::testing {
@@ -138,6 +141,78 @@ TEST_F(StreamFiltersTest, Shingles) {
   auto none = Define("none", R"({"type":"shingle","min":1,"max":0})");
   ASSERT_TRUE(none.has_value());
   EXPECT_EQ(Terms((*none)->Filter(Tokens({"a", "b"}))), (Strings{"a", "b"}));
+}
+
+// Sizes of the pieces in a filter's output, in code points (ASCII terms)
+// or in tokens (shingles, joined by one space), with how often each occurs.
+std::map<int64_t, int64_t> sizeCounts(const TokenStream& stream, bool shingles) {
+  std::map<int64_t, int64_t> counts;
+  for (const Token& t : stream) {
+    ++counts[shingles ? std::count(t.Term.begin(), t.Term.end(), ' ') + 1 : std::ssize(t.Term)];
+  }
+  return counts;
+}
+
+// A range of sizes far wider than any term or stream neither hangs nor
+// grows the output with the cube or square of the input: the largest sizes
+// are left out, all smaller ones are complete, and an ordinary range (up
+// to 20) is never cut.
+TEST_F(StreamFiltersTest, WideSizeRangesKeepToTheBudget) {
+  // A minimum far below zero costs nothing: sizes start at 0.
+  auto below = Define("below", R"({"type":"ngram","min":-9000000000000000000,"max":1})");
+  ASSERT_TRUE(below.has_value());
+  EXPECT_EQ(Run("below", {"ab"}), (Strings{"", "a", "", "b"}));
+
+  auto all = Define("all", R"({"type":"ngram","min":1,"max":1000000})");
+  ASSERT_TRUE(all.has_value());
+  // Short terms still give every n-gram.
+  EXPECT_EQ(Run("all", {"abc"}), (Strings{"a", "ab", "abc", "b", "bc", "c"}));
+  EXPECT_EQ((*all)->Filter(Tokens({std::string(37, 'x')})).size(), 37u * 38 / 2);
+
+  enum class Kind { kNgram, kEdge, kShingle };
+  struct Case {
+    const char* config;
+    int64_t inputLength;  // code points of one term, or tokens of the stream
+    Kind kind;
+  };
+  const Case cases[] = {
+      {R"({"type":"ngram","min":1,"max":1000000})", 2000, Kind::kNgram},
+      {R"({"type":"edge_ngram","min":1,"max":1000000})", 20000, Kind::kEdge},
+      {R"({"type":"edge_ngram","min":1,"max":1000000,"back":true})", 20000, Kind::kEdge},
+      {R"({"type":"shingle","min":1,"max":1000000})", 1000, Kind::kShingle},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    auto filter = Define("wide" + std::to_string(n++), c.config);
+    ASSERT_TRUE(filter.has_value()) << c.config;
+    TokenStream input;
+    const bool shingles = c.kind == Kind::kShingle;
+    if (shingles) {
+      for (int64_t i = 0; i < c.inputLength; ++i) input.push_back(Token{.Term = "w", .Position = i + 1});
+    } else {
+      input = Tokens({std::string(static_cast<size_t>(c.inputLength), 'y')});
+    }
+    const TokenStream out = (*filter)->Filter(std::move(input));
+    const std::map<int64_t, int64_t> counts = sizeCounts(out, shingles);
+    ASSERT_FALSE(counts.empty()) << c.config;
+    const int64_t largest = counts.rbegin()->first;
+    EXPECT_GE(largest, 20) << c.config;
+    EXPECT_LT(largest, c.inputLength) << c.config;
+    int64_t units = 0;  // code points of all grams, tokens of all shingles
+    for (const auto& [size, count] : counts) units += size * count;
+    EXPECT_LE(units, 256 * c.inputLength) << c.config;
+    // Every size from 1 to the largest is complete: one gram per start, or
+    // one prefix (suffix) per size.
+    for (int64_t size = 1; size <= largest; ++size) {
+      const int64_t expected = c.kind == Kind::kEdge ? 1 : c.inputLength - size + 1;
+      EXPECT_EQ(counts.count(size) ? counts.at(size) : 0, expected) << c.config << " size " << size;
+    }
+  }
+
+  // A minimum beyond the budget leaves nothing to emit.
+  auto huge = Define("huge", R"({"type":"shingle","min":1000000,"max":2000000,"output_original":true})");
+  ASSERT_TRUE(huge.has_value());
+  EXPECT_EQ(Run("huge", {"a", "b"}), (Strings{"a", "b"}));
 }
 
 TEST_F(StreamFiltersTest, CjkBigrams) {
