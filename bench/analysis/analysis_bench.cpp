@@ -2,9 +2,10 @@
 // English prose of more than 10 MB: the installed licence texts
 // (/usr/share/common-licenses), repeated. Bytes per second is the figure.
 //
-// Each runs over the whole corpus in one call (argument 0), which measures
-// page faults of a 100 MB token stream as much as anything, and over
-// field-sized pieces of 4 KB (argument 4096), which is how text arrives.
+// Each runs over the whole corpus in one call (argument 0), whose stream of
+// some 1.7 million tokens (over 100 MB of records) is where the memory of
+// the stream costs the most, and over field-sized pieces of 4 KB
+// (argument 4096), which is how text usually arrives.
 //
 //   analysis_bench --benchmark_min_time=1
 
@@ -89,7 +90,7 @@ void BM_UnicodeTokenizer(benchmark::State& state) {
   }
   runOverCorpus(state, [&](std::string_view part) { return (*tokenizer)->Tokenize(part); });
 }
-BENCHMARK(BM_UnicodeTokenizer)->Arg(0)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnicodeTokenizer)->ArgName("piece")->Arg(0)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 // The "web" tokenizer: the exception patterns searched by RE2 before the
 // unicode tokenizer sees the text between matches.
@@ -103,7 +104,7 @@ void BM_WebTokenizer(benchmark::State& state) {
   }
   runOverCorpus(state, [&](std::string_view part) { return (*tokenizer)->Tokenize(part); });
 }
-BENCHMARK(BM_WebTokenizer)->Arg(0)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebTokenizer)->ArgName("piece")->Arg(0)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 void BM_StandardAnalyzer(benchmark::State& state) {
   builtins::RegisterBuiltinComponents();
@@ -115,7 +116,7 @@ void BM_StandardAnalyzer(benchmark::State& state) {
   }
   runOverCorpus(state, [&](std::string_view part) { return (*analyzer)->Analyze(part); });
 }
-BENCHMARK(BM_StandardAnalyzer)->Arg(0)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandardAnalyzer)->ArgName("piece")->Arg(0)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace nimbo::analysis

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/token_storage.h"
+
 namespace nimbo {
 class JsonWriter;
 }
@@ -37,8 +39,9 @@ struct Token {
   bool KeyWord = false;
 };
 
-// Filters change tokens in place or build a new stream.
-using TokenStream = std::vector<Token>;
+// Filters change tokens in place or build a new stream. The allocator
+// only changes where large streams live (see token_storage.h).
+using TokenStream = std::vector<Token, TokenStorageAllocator<Token>>;
 
 // {"start":..,"end":..,"term":<Base64>,"position":..,"type":..,"keyword":..}
 void WriteTokenJson(JsonWriter& writer, const Token& token);

@@ -108,6 +108,39 @@ class Suffix final : public TokenFilter {
   char c_;
 };
 
+// A stream that grows from small blocks into large mapped ones and back
+// keeps every token, whichever way it is copied, moved or shrunk.
+TEST(TokenStreamTest, LargeStreamsKeepTheirTokens) {
+  const size_t count = 3 * token_storage::kLargeBlockBytes / sizeof(Token);
+  TokenStream stream;
+  for (size_t i = 0; i < count; ++i) {
+    stream.push_back(Token{.Term = i % 1000 == 0 ? std::string(40, 'x') : std::to_string(i),
+                           .Position = static_cast<int64_t>(i + 1)});
+  }
+  // A large block is aligned for huge pages.
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(stream.data()) % (2u << 20), 0u);
+  auto intact = [](const TokenStream& s, size_t n) {
+    if (s.size() != n) return false;
+    for (size_t i = 0; i < n; ++i) {
+      const std::string expected = i % 1000 == 0 ? std::string(40, 'x') : std::to_string(i);
+      if (s[i].Term != expected || s[i].Position != static_cast<int64_t>(i + 1)) return false;
+    }
+    return true;
+  };
+  TokenStream copy = stream;
+  EXPECT_TRUE(intact(copy, count));
+  TokenStream small = tokens({"a"});
+  small.swap(stream);
+  EXPECT_TRUE(intact(small, count));
+  EXPECT_EQ(stream.size(), 1u);
+  small.resize(10);
+  small.shrink_to_fit();
+  EXPECT_TRUE(intact(small, 10));
+  copy.resize(count + count / 2);  // grows a large block into a larger one
+  copy.resize(count);
+  EXPECT_TRUE(intact(copy, count));
+}
+
 TEST(AnalyzeTest, FiltersRunInOrderAndOffsetsFollowTheFilteredText) {
   Analyzer analyzer({std::make_shared<Drop>(), std::make_shared<Upper>()}, std::make_shared<Chars>(),
                     {std::make_shared<Suffix>('1'), std::make_shared<Suffix>('2')});
