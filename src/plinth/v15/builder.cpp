@@ -62,6 +62,8 @@ void Builder::NumberFields(std::span<index::Document* const> documents) {
   include_doc_values_.assign(n, false);
   doc_field_len_.assign(n, 0);
   doc_field_tf_.assign(n, nullptr);
+  doc_field_ids_.assign(n, 0);
+  doc_field_merged_flag_.assign(n, false);
   if (doc_field_merged_.size() < n) doc_field_merged_.resize(n);
 }
 
@@ -70,6 +72,7 @@ void Builder::CollectTerms(std::span<index::Document* const> documents) {
   std::vector<size_t>& loc_counts = loc_window_counts_;
   entry_counts.clear();
   loc_counts.clear();
+  visit_ids_.clear();
   for (const index::Document* doc : documents) {
     VisitAllFields(*doc, [&](const index::Field& f) {
       const uint64_t field = fields_map_.find(f.Name())->second - 1;
@@ -78,13 +81,15 @@ void Builder::CollectTerms(std::span<index::Document* const> documents) {
         auto it = dict.find(term);
         if (it == dict.end()) {
           it = dict.emplace(term, entry_counts.size() + 1).first;
-          dict_keys_[field].push_back(it->first);
+          dict_keys_[field].emplace_back(it->first, static_cast<uint32_t>(entry_counts.size()));
           entry_counts.push_back(0);
           loc_counts.push_back(0);
         }
+        const uint32_t id = static_cast<uint32_t>(it->second - 1);
+        visit_ids_.push_back(id);
         // Upper bounds: same-named fields of one document share an entry.
-        ++entry_counts[it->second - 1];
-        loc_counts[it->second - 1] += tf.Locations.size();
+        ++entry_counts[id];
+        loc_counts[id] += tf.Locations.size();
       }
     });
   }
@@ -96,47 +101,72 @@ void Builder::CollectTerms(std::span<index::Document* const> documents) {
   for (auto& keys : dict_keys_) std::sort(keys.begin(), keys.end());
 }
 
+void Builder::AddPosting(uint32_t id, uint64_t doc, uint64_t field, uint32_t norm_bits, const index::TokenFreq& tf) {
+  NIMBO_CHECK(entry_lens_[id] < window_counts_[id]);
+  freq_norms_backing_[entry_begins_[id] + entry_lens_[id]++] = {doc, tf.Frequency(), norm_bits,
+                                                               static_cast<uint32_t>(tf.Locations.size())};
+  for (const index::TokenLocation& l : tf.Locations) {
+    uint64_t loc_field = field;
+    if (!l.Field.empty()) {
+      // Locations of a composite field name their source fields, mostly
+      // the same one many times over: remember the last lookup.
+      if (l.Field != last_loc_field_name_) {
+        auto it = fields_map_.find(l.Field);
+        NIMBO_CHECK(it != fields_map_.end());
+        last_loc_field_name_ = it->first;
+        last_loc_field_ = it->second - 1;
+      }
+      loc_field = last_loc_field_;
+    }
+    NIMBO_CHECK(loc_lens_[id] < loc_window_counts_[id]);
+    locs_backing_[loc_begins_[id] + loc_lens_[id]++] = {loc_field,
+                                                       static_cast<uint64_t>(l.Position),
+                                                       static_cast<uint64_t>(l.Start),
+                                                       static_cast<uint64_t>(l.End),
+                                                       loc_array_positions_.size(),
+                                                       l.ArrayPositions.size()};
+    loc_array_positions_.insert(loc_array_positions_.end(), l.ArrayPositions.begin(), l.ArrayPositions.end());
+  }
+}
+
 void Builder::CollectPostings(std::span<index::Document* const> documents) {
+  size_t visit_at = 0;
+  last_loc_field_name_ = {};
   for (uint64_t d = 0; d < documents.size(); ++d) {
     // Fold same-named fields: lengths add up, frequencies merge into the
     // first field's map (copied, since the fields' own results are shared).
     VisitAllFields(*documents[d], [&](const index::Field& f) {
       const uint64_t field = fields_map_.find(f.Name())->second - 1;
       const index::TokenFrequencies& tfs = f.AnalyzedTokenFrequencies();
-      if (doc_field_tf_[field] == nullptr) doc_fields_touched_.push_back(field);
       doc_field_len_[field] += static_cast<uint64_t>(std::max(f.AnalyzedLength(), 0));
       if (doc_field_tf_[field] == nullptr) {
+        doc_fields_touched_.push_back(field);
         doc_field_tf_[field] = &tfs;
+        doc_field_ids_[field] = visit_at;
       } else {
         index::TokenFrequencies& merged = doc_field_merged_[field];
-        if (doc_field_tf_[field] != &merged) {
+        if (!doc_field_merged_flag_[field]) {
           merged = *doc_field_tf_[field];
           doc_field_tf_[field] = &merged;
+          doc_field_merged_flag_[field] = true;
         }
         merged.MergeAll(f.Name(), tfs);
       }
+      visit_at += tfs.size();
     });
 
     for (uint64_t field : doc_fields_touched_) {
       const uint32_t norm_bits = static_cast<uint32_t>(doc_field_len_[field]);
-      for (const auto& [term, tf] : *doc_field_tf_[field]) {
-        const uint64_t id = dicts_[field].find(term)->second - 1;
-        NIMBO_CHECK(entry_lens_[id] < window_counts_[id]);
-        freq_norms_backing_[entry_begins_[id] + entry_lens_[id]++] = {
-            d, tf.Frequency(), norm_bits, static_cast<uint32_t>(tf.Locations.size())};
-        for (const index::TokenLocation& l : tf.Locations) {
-          uint64_t loc_field = field;
-          if (!l.Field.empty()) {
-            auto it = fields_map_.find(l.Field);
-            NIMBO_CHECK(it != fields_map_.end());
-            loc_field = it->second - 1;
-          }
-          NIMBO_CHECK(loc_lens_[id] < loc_window_counts_[id]);
-          locs_backing_[loc_begins_[id] + loc_lens_[id]++] = {
-              loc_field,          static_cast<uint64_t>(l.Position), static_cast<uint64_t>(l.Start),
-              static_cast<uint64_t>(l.End), loc_array_positions_.size(), l.ArrayPositions.size()};
-          loc_array_positions_.insert(loc_array_positions_.end(), l.ArrayPositions.begin(), l.ArrayPositions.end());
+      if (doc_field_merged_flag_[field]) {
+        // A folded map iterates in its own order: find each term's list.
+        for (const auto& [term, tf] : *doc_field_tf_[field]) {
+          AddPosting(static_cast<uint32_t>(dicts_[field].find(term)->second - 1), d, field, norm_bits, tf);
         }
+        doc_field_merged_flag_[field] = false;
+      } else {
+        // The field's map iterates as it did when the ids were recorded.
+        const uint32_t* ids = visit_ids_.data() + doc_field_ids_[field];
+        for (const auto& [term, tf] : *doc_field_tf_[field]) AddPosting(*ids++, d, field, norm_bits, tf);
       }
       doc_field_len_[field] = 0;
       doc_field_tf_[field] = nullptr;
@@ -181,8 +211,7 @@ Status Builder::WriteField(uint64_t field, uint64_t num_docs, CountHashWriter* w
     doc_values_.resize(num_docs);
     for (std::string& v : doc_values_) v.clear();
   }
-  for (std::string_view term : dict_keys_[field]) {
-    const uint64_t id = dicts_[field].find(term)->second - 1;
+  for (const auto& [term, id] : dict_keys_[field]) {
     const auto entries = std::span<const FreqNorm>(freq_norms_backing_).subspan(entry_begins_[id], entry_lens_[id]);
     auto chunk_size = ChunkSize(chunk_mode_, entries.size(), num_docs);
     if (!chunk_size) return Fail(std::move(chunk_size).error());

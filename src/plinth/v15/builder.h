@@ -63,6 +63,7 @@ class Builder {
   void NumberFields(std::span<index::Document* const> documents);
   void CollectTerms(std::span<index::Document* const> documents);
   void CollectPostings(std::span<index::Document* const> documents);
+  void AddPosting(uint32_t id, uint64_t doc, uint64_t field, uint32_t norm_bits, const index::TokenFreq& tf);
   Status WriteStoredFields(std::span<index::Document* const> documents, CountHashWriter* w);
   Status WritePostingsAndDocValues(uint64_t num_docs, CountHashWriter* w);
   Status WriteField(uint64_t field, uint64_t num_docs, CountHashWriter* w);
@@ -76,7 +77,12 @@ class Builder {
   NameMap fields_map_;  // name -> field number + 1
   std::vector<std::string> fields_inv_;
   std::vector<NameMap> dicts_;                          // per field: term -> list id + 1
-  std::vector<std::vector<std::string_view>> dict_keys_;  // per field; views of dicts_ keys
+  // Per field: its distinct terms (views of the dicts_ keys) with their
+  // list ids, sorted by term before writing.
+  std::vector<std::vector<std::pair<std::string_view, uint32_t>>> dict_keys_;
+  // The list id of every term of every field visit, in visiting order:
+  // the postings pass walks the same visits and so needs no lookups.
+  std::vector<uint32_t> visit_ids_;
   std::vector<bool> include_doc_values_;
 
   // Each postings list's entries and locations are a window of one backing
@@ -95,6 +101,10 @@ class Builder {
   // Per-document folding of same-named fields, by field number.
   std::vector<uint64_t> doc_field_len_;
   std::vector<const index::TokenFrequencies*> doc_field_tf_;
+  std::vector<size_t> doc_field_ids_;  // where the field's ids start in visit_ids_
+  std::vector<bool> doc_field_merged_flag_;
+  std::string_view last_loc_field_name_;  // a fields_map_ key
+  uint64_t last_loc_field_ = 0;
   std::vector<index::TokenFrequencies> doc_field_merged_;
   std::vector<uint64_t> doc_fields_touched_;
 

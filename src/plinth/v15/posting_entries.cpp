@@ -6,11 +6,15 @@
 
 namespace nimbo::plinth::v15 {
 
+Error ExplainRead(const char* what, const Error& e) {
+  return Error(fmt::format("error reading {}: {}", what, e.message()));
+}
+
 namespace {
 
 Result<uint64_t> ReadOrExplain(ByteReader* r, const char* what) {
   auto v = r->Uvarint();
-  if (!v) return Fail(fmt::format("error reading {}: {}", what, v.error().message()));
+  if (!v) return Fail(ExplainRead(what, v.error()));
   return v;
 }
 
@@ -40,19 +44,6 @@ void AddLocationEntry(ChunkedIntCoder* locs, uint64_t doc_num, std::span<const L
   }
 }
 
-Result<FreqNormEntry> ReadFreqNormEntry(ByteReader* chunk) {
-  auto head = ReadOrExplain(chunk, "frequency");
-  if (!head) return Fail(std::move(head).error());
-  FreqNormEntry e;
-  e.freq = *head / 2;
-  e.hasLocations = (*head & 1) != 0;
-  if (*head >= 2) {
-    auto norm = ReadOrExplain(chunk, "norm");
-    if (!norm) return Fail(std::move(norm).error());
-    e.normBits = *norm;
-  }
-  return e;
-}
 
 Status ReadLocationEntry(ByteReader* chunk, std::vector<LocationValue>* locations, std::vector<uint64_t>* positions) {
   locations->clear();
@@ -67,21 +58,21 @@ Status ReadLocationEntry(ByteReader* chunk, std::vector<LocationValue>* location
   while (!r.AtEnd()) {
     LocationValue l;
     uint64_t* fields[] = {&l.field, &l.pos, &l.start, &l.end};
-    const char* names[] = {"location field", "location pos", "location start", "location end"};
+    static constexpr const char* kNames[] = {"location field", "location pos", "location start", "location end"};
     for (int i = 0; i < 4; ++i) {
-      auto v = ReadOrExplain(&r, names[i]);
-      if (!v) return Fail(std::move(v).error());
+      auto v = r.Uvarint();
+      if (!v) [[unlikely]] return Fail(ExplainRead(kNames[i], v.error()));
       *fields[i] = *v;
     }
-    auto count = ReadOrExplain(&r, "location num array pos");
-    if (!count) return Fail(std::move(count).error());
-    if (*count > r.remaining()) {
+    auto count = r.Uvarint();
+    if (!count) [[unlikely]] return Fail(ExplainRead("location num array pos", count.error()));
+    if (*count > r.remaining()) [[unlikely]] {
       return Fail(fmt::format("error reading array position: {} positions in {} bytes", *count, r.remaining()));
     }
     l.arrayBegin = positions->size();
     for (uint64_t i = 0; i < *count; ++i) {
-      auto p = ReadOrExplain(&r, "array position");
-      if (!p) return Fail(std::move(p).error());
+      auto p = r.Uvarint();
+      if (!p) [[unlikely]] return Fail(ExplainRead("array position", p.error()));
       positions->push_back(*p);
     }
     l.arrayEnd = positions->size();

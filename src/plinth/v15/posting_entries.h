@@ -53,7 +53,23 @@ void AddFreqNormEntry(ChunkedIntCoder* freqs, uint64_t doc_num, const FreqNormEn
 void AddLocationEntry(ChunkedIntCoder* locs, uint64_t doc_num, std::span<const LocationRecord> records);
 
 // Fails with "error reading frequency: %v" or "error reading norm: %v".
-Result<FreqNormEntry> ReadFreqNormEntry(ByteReader* chunk);
+// "error reading <what>: <e>"
+Error ExplainRead(const char* what, const Error& e);
+
+// Inline: postings iteration reads one entry per posting.
+inline Result<FreqNormEntry> ReadFreqNormEntry(ByteReader* chunk) {
+  auto head = chunk->Uvarint();
+  if (!head) [[unlikely]] return Fail(ExplainRead("frequency", head.error()));
+  FreqNormEntry e;
+  e.freq = *head >> 1;
+  e.hasLocations = (*head & 1) != 0;
+  if (*head >= 2) {
+    auto norm = chunk->Uvarint();
+    if (!norm) [[unlikely]] return Fail(ExplainRead("norm", norm.error()));
+    e.normBits = *norm;
+  }
+  return e;
+}
 
 // Reads one location entry, replacing the contents of both lists. Fails
 // with "error reading location numLocsBytes: %v", "error reading location

@@ -20,7 +20,10 @@ Status PostingsIterator::Reset(const PostingsList& list, bool freq_norm, bool lo
   list_ = &list;
   include_freq_norm_ = freq_norm || locations;
   include_locs_ = locations;
+  want_raw_ = false;
+  fast_path_ = false;
   curr_chunk_ = kNoChunk;
+  chunk_start_ = chunk_end_ = 0;
   freq_ = ByteReader();
   loc_ = ByteReader();
   frequency_ = 0;
@@ -29,10 +32,10 @@ Status PostingsIterator::Reset(const PostingsList& list, bool freq_norm, bool lo
   postings_ = nullptr;
   actual_is_postings_ = true;
   roaring_bitmap_clear(&actual_bm_.roaring);
+  all_.Clear();
+  actual_.Clear();
   one_hit_ = list.mode_ == PostingsList::Mode::kOneHit;
   one_hit_consumed_ = true;
-  all_ = {};
-  actual_ = {};
 
   switch (list.mode_) {
     case PostingsList::Mode::kEmpty:
@@ -48,17 +51,30 @@ Status PostingsIterator::Reset(const PostingsList& list, bool freq_norm, bool lo
   postings_ = &list.postings_;
   if (include_freq_norm_) NIMBO_RETURN_IF_ERROR(freq_decoder_.Reset(list.sb_->mem(), list.freq_offset_));
   if (include_locs_) NIMBO_RETURN_IF_ERROR(loc_decoder_.Reset(list.sb_->mem(), list.loc_offset_));
-  roaring_init_iterator(&postings_->roaring, &all_);
+  all_.Reset(*postings_);
   if (list.excluded_ != nullptr && !list.excluded_->isEmpty()) {
     actual_bm_ = *postings_;
     actual_bm_ -= *list.excluded_;
     actual_is_postings_ = false;
-    roaring_init_iterator(&actual_bm_.roaring, &actual_);
+    actual_.Reset(actual_bm_);
   }
+  fast_path_ = actual_is_postings_ && include_freq_norm_ && !include_locs_;
   return {};
 }
 
 Result<const segment::Posting*> PostingsIterator::NextAtOrAfter(uint64_t target) {
+  // The common step: the next document of an unfiltered list, inside the
+  // loaded chunk, where the decoders already stand on its entry.
+  if (fast_path_ && all_.Valid()) {
+    const uint64_t n = all_.Current();
+    if (n >= target && n >= chunk_start_ && n < chunk_end_) {
+      auto entry = ReadFreqNormEntry(&freq_);
+      if (!entry) [[unlikely]] return Fail(std::move(entry).error());
+      all_.Next();
+      next_.Reset(n, entry->freq, static_cast<uint32_t>(entry->normBits), segment::Posting::NormForm::kFieldLength);
+      return &next_;
+    }
+  }
   auto n = NextDocNum(target);
   if (!n) return Fail(std::move(n).error());
   if (!*n) return nullptr;
@@ -67,15 +83,11 @@ Result<const segment::Posting*> PostingsIterator::NextAtOrAfter(uint64_t target)
                 segment::Posting::NormForm::kFieldLength);
     return &next_;
   }
-  if (!include_freq_norm_) {
-    next_.Reset(**n, 0, 0, segment::Posting::NormForm::kFieldLength);
-    return &next_;
-  }
   next_.Reset(**n, frequency_, static_cast<uint32_t>(norm_bits_), segment::Posting::NormForm::kFieldLength);
   if (include_locs_ && has_locs_) {
     locs_.clear();
+    const auto& fields = list_->sb_->Fields();
     for (const LocationValue& l : loc_values_) {
-      const auto& fields = list_->sb_->Fields();
       std::string_view field = l.field < fields.size() ? std::string_view(fields[l.field]) : std::string_view();
       locs_.emplace_back(field, l.pos, l.start, l.end,
                          std::span<const uint64_t>(array_positions_).subspan(l.arrayBegin, l.arrayEnd - l.arrayBegin));
@@ -94,33 +106,30 @@ Result<std::optional<uint64_t>> PostingsIterator::NextDocNum(uint64_t target) {
   }
   if (postings_ == nullptr) return std::nullopt;
 
-  roaring_uint32_iterator_t& it = actual_is_postings_ ? all_ : actual_;
-  if (!it.has_value) return std::nullopt;
-  if (it.current_value < target) {
-    // Without entries to keep in step, or when the target lies beyond the
-    // loaded chunk, jump; SeekEntry then re-finds the decoders' place from
-    // the target's chunk. Inside the loaded chunk the skipped entries have
-    // to be read past anyway, so walk.
-    const bool in_loaded_chunk = include_freq_norm_ && actual_is_postings_ && curr_chunk_ != kNoChunk &&
-                                 target / chunk_size_ == curr_chunk_;
-    if (in_loaded_chunk) {
-      while (it.has_value && it.current_value < target) {
+  DocCursor& it = actual_is_postings_ ? all_ : actual_;
+  if (!it.Valid()) return std::nullopt;
+  if (it.Current() < target) {
+    // Inside the loaded chunk the skipped entries have to be read past
+    // anyway, so walk; beyond it, jump, and SeekEntry re-finds the
+    // decoders' place from the target's chunk.
+    if (include_freq_norm_ && actual_is_postings_ && curr_chunk_ != kNoChunk && target < chunk_end_) {
+      while (it.Valid() && it.Current() < target) {
         NIMBO_RETURN_IF_ERROR(SkipEntry());
-        roaring_advance_uint32_iterator(&it);
+        it.Next();
       }
     } else {
-      roaring_move_uint32_iterator_equalorlarger(&it, static_cast<uint32_t>(target));
+      it.SeekAtLeast(static_cast<uint32_t>(std::min<uint64_t>(target, UINT32_MAX)));
     }
-    if (!it.has_value) return std::nullopt;
+    if (!it.Valid()) return std::nullopt;
   }
-  const uint64_t n = it.current_value;
+  const uint64_t n = it.Current();
   if (include_freq_norm_) {
     NIMBO_RETURN_IF_ERROR(SeekEntry(n));
     NIMBO_RETURN_IF_ERROR(ReadEntry(n));
     // `all_` stood on n; its entry is read now.
-    if (!actual_is_postings_) roaring_advance_uint32_iterator(&all_);
+    if (!actual_is_postings_) all_.Next();
   }
-  roaring_advance_uint32_iterator(&it);
+  it.Next();
   return n;
 }
 
@@ -134,30 +143,29 @@ Status PostingsIterator::LoadChunk(uint64_t chunk) {
     loc_ = ByteReader(*l);
   }
   curr_chunk_ = chunk;
+  chunk_start_ = chunk * chunk_size_;
+  chunk_end_ = chunk_start_ + chunk_size_;
   return {};
 }
 
 Status PostingsIterator::SeekEntry(uint64_t n) {
-  const uint64_t chunk = n / chunk_size_;
-  // `all_` follows the decoders: when it stands in the loaded chunk, its
+  // `all_` follows the decoders: while it stands in the loaded chunk, its
   // current document is the one whose entry comes next.
-  const bool all_in_chunk = curr_chunk_ == chunk && all_.has_value && all_.current_value <= n;
-  if (!all_in_chunk) {
-    NIMBO_RETURN_IF_ERROR(LoadChunk(chunk));
-    const uint64_t chunk_start = chunk * chunk_size_;
-    const uint64_t before = n == chunk_start ? 0 : roaring_bitmap_range_cardinality(&postings_->roaring, chunk_start, n);
-    for (uint64_t i = 0; i < before; ++i) NIMBO_RETURN_IF_ERROR(SkipEntry());
-    if (!actual_is_postings_) {
-      // A replaced document set may lead the iterator back before where
-      // `all_` stands; restart it rather than rely on moving backwards.
-      if (!all_.has_value || all_.current_value > n) roaring_init_iterator(&postings_->roaring, &all_);
-      roaring_move_uint32_iterator_equalorlarger(&all_, static_cast<uint32_t>(n));
+  if (curr_chunk_ != kNoChunk && n >= chunk_start_ && n < chunk_end_ && all_.Valid() && all_.Current() <= n) {
+    while (all_.Current() < n) {
+      NIMBO_RETURN_IF_ERROR(SkipEntry());
+      all_.Next();
     }
     return {};
   }
-  while (all_.has_value && all_.current_value < n) {
-    NIMBO_RETURN_IF_ERROR(SkipEntry());
-    roaring_advance_uint32_iterator(&all_);
+  NIMBO_RETURN_IF_ERROR(LoadChunk(n / chunk_size_));
+  const uint64_t before = n == chunk_start_ ? 0 : roaring_bitmap_range_cardinality(&postings_->roaring, chunk_start_, n);
+  for (uint64_t i = 0; i < before; ++i) NIMBO_RETURN_IF_ERROR(SkipEntry());
+  if (!actual_is_postings_) {
+    // A replaced document set may lead the iterator back before where
+    // `all_` stands; restart it rather than move backwards.
+    if (!all_.Valid() || all_.Current() > n) all_.Reset(*postings_);
+    all_.SeekAtLeast(static_cast<uint32_t>(n));
   }
   return {};
 }
@@ -180,25 +188,29 @@ Status PostingsIterator::SkipEntry() {
 Status PostingsIterator::ReadEntry(uint64_t n) {
   const size_t freq_start = freq_.pos();
   auto entry = ReadFreqNormEntry(&freq_);
-  if (!entry) return Fail(std::move(entry).error());
+  if (!entry) [[unlikely]] return Fail(std::move(entry).error());
   frequency_ = entry->freq;
   norm_bits_ = entry->normBits;
   has_locs_ = entry->hasLocations;
-  raw_.number = n;
-  raw_.frequency = entry->freq;
-  raw_.normBits = entry->normBits;
-  raw_.freqBytes = freq_.bytes().subspan(freq_start, freq_.pos() - freq_start);
-  raw_.locBytes = {};
   if (include_locs_ && has_locs_) {
     const size_t loc_start = loc_.pos();
     NIMBO_RETURN_IF_ERROR(ReadLocationEntry(&loc_, &loc_values_, &array_positions_));
-    raw_.locBytes = loc_.bytes().subspan(loc_start, loc_.pos() - loc_start);
+    if (want_raw_) raw_.locBytes = loc_.bytes().subspan(loc_start, loc_.pos() - loc_start);
+  } else if (want_raw_) {
+    raw_.locBytes = {};
+  }
+  if (want_raw_) {
+    raw_.number = n;
+    raw_.frequency = entry->freq;
+    raw_.normBits = entry->normBits;
+    raw_.freqBytes = freq_.bytes().subspan(freq_start, freq_.pos() - freq_start);
   }
   return {};
 }
 
 Result<const PostingsIterator::RawPosting*> PostingsIterator::NextRaw() {
   NIMBO_CHECK(include_freq_norm_ && include_locs_);
+  want_raw_ = true;
   auto n = NextDocNum(0);
   if (!n) return Fail(std::move(n).error());
   if (!*n) return nullptr;
@@ -232,7 +244,8 @@ void PostingsIterator::ReplaceActual(Roaring actual) {
   if (postings_ == nullptr) return;
   actual_bm_ = std::move(actual);
   actual_is_postings_ = false;
-  roaring_init_iterator(&actual_bm_.roaring, &actual_);
+  fast_path_ = false;
+  actual_.Reset(actual_bm_);
 }
 
 }  // namespace nimbo::plinth::v15

@@ -7,7 +7,6 @@
 // without allocating once its buffers have grown. Not safe for concurrent
 // use.
 
-#include <roaring/roaring.h>
 #include <roaring/roaring.hh>
 
 #include <cstdint>
@@ -17,6 +16,7 @@
 
 #include "plinth/v15/byte_reader.h"
 #include "plinth/v15/chunked_int_decoder.h"
+#include "plinth/v15/doc_cursor.h"
 #include "plinth/v15/posting_entries.h"
 #include "segment/posting.h"
 #include "segment/postings.h"
@@ -75,13 +75,19 @@ class PostingsIterator final : public segment::PostingsIterator, public segment:
   const Roaring* postings_ = nullptr;
   Roaring actual_bm_;  // only when it differs from the postings
   bool actual_is_postings_ = true;
-  roaring_uint32_iterator_t all_{};     // over the postings; the decoders follow it
-  roaring_uint32_iterator_t actual_{};  // over actual_bm_ when it differs
+  DocCursor all_;     // over the postings; the decoders follow it
+  DocCursor actual_;  // over actual_bm_ when it differs
 
   ChunkedIntDecoder freq_decoder_;
   ChunkedIntDecoder loc_decoder_;
   static constexpr uint64_t kNoChunk = ~uint64_t{0};
   uint64_t curr_chunk_ = kNoChunk;
+  // Documents of the loaded chunk: [chunk_start_, chunk_end_).
+  uint64_t chunk_start_ = 0;
+  uint64_t chunk_end_ = 0;
+  bool want_raw_ = false;
+  // Unfiltered, frequencies without locations: Next can take the short way.
+  bool fast_path_ = false;
   ByteReader freq_;  // over the loaded chunk of each stream
   ByteReader loc_;
   // The entry just read.
