@@ -61,9 +61,25 @@ const BmpTable& bmpTable() {
   return *table;
 }
 
+using AsciiTable = std::array<uint8_t, 256>;
+
+const AsciiTable& asciiAlnumTable() {
+  static const AsciiTable table = [] {
+    AsciiTable t{};
+    for (int c = 0; c < 0x80; ++c) {
+      const CharProperties props = bmpTable()[c];
+      if (props.Class() == WordBreak::ALetter || props.Class() == WordBreak::Numeric) t[c] = props.bits;
+    }
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
 
 const CharProperties* BmpPropertyTable() { return bmpTable().data(); }
+
+const uint8_t* AsciiAlnumTable() { return asciiAlnumTable().data(); }
 
 CharProperties PropertiesOf(char32_t c) {
   if (c < 0x10000) return bmpTable()[c];

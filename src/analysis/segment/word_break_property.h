@@ -56,4 +56,10 @@ CharProperties PropertiesOf(char32_t c);
 // callers that look up every character of a text. Lives for the process.
 const CharProperties* BmpPropertyTable();
 
+// 256 entries, one per byte: the property bits of the ASCII characters
+// whose Word_Break value is ALetter or Numeric, 0 for every other byte (the
+// bytes from 0x80 on included), so that a run of ASCII letters and digits
+// is scanned with one lookup per byte. Lives for the process.
+const uint8_t* AsciiAlnumTable();
+
 }  // namespace nimbo::analysis::segment

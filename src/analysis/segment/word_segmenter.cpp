@@ -60,7 +60,8 @@ constexpr std::array<std::array<Pair, kClasses>, kClasses> kPairs = [] {
 
 }  // namespace
 
-WordSegmenter::WordSegmenter(std::string_view text) : text_(text), bmp_(BmpPropertyTable()) {}
+WordSegmenter::WordSegmenter(std::string_view text)
+    : text_(text), bmp_(BmpPropertyTable()), alnum_(AsciiAlnumTable()) {}
 
 WordSegmenter::Char WordSegmenter::charAtSlow(size_t pos) const {
   const DecodedRune rune = DecodeRune(text_.substr(pos));
@@ -135,11 +136,9 @@ bool WordSegmenter::Next() {
       const size_t runStart = pos;
       uint8_t runFlags = 0;
       while (pos < size) {
-        const auto byte = static_cast<unsigned char>(data[pos]);
-        if (byte >= 0x80) break;
-        const CharProperties props = bmp_[byte];
-        if (!in(props.Class(), bit(WB::ALetter) | bit(WB::Numeric))) break;
-        runFlags |= props.bits;
+        const uint8_t bits = alnum_[static_cast<unsigned char>(data[pos])];
+        if (bits == 0) break;
+        runFlags |= bits;
         ++pos;
       }
       if (pos != runStart) {

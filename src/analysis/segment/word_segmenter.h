@@ -12,7 +12,7 @@
 //   while (seg.Next()) use(seg.Start(), seg.End(), seg.Kind());
 //
 // Borrows `text`, which must outlive the segmenter. Allocates nothing (the
-// property table behind it is built once per process, on first use).
+// property tables behind it are built once per process, on first use).
 
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +69,7 @@ class WordSegmenter {
 
   std::string_view text_;
   const CharProperties* bmp_;
+  const uint8_t* alnum_;
   size_t pos_ = 0;
   size_t start_ = 0;
   size_t end_ = 0;
