@@ -5,6 +5,7 @@
 
 #include "plinth/v15/chunk_mode.h"
 #include "plinth/v15/count_hash_writer.h"
+#include "plinth/v15/crc32.h"
 #include "plinth/v15/fields_section.h"
 #include "weft/writer.h"
 
@@ -76,16 +77,13 @@ void Builder::CollectTerms(std::span<index::Document* const> documents) {
   for (const index::Document* doc : documents) {
     VisitAllFields(*doc, [&](const index::Field& f) {
       const uint64_t field = fields_map_.find(f.Name())->second - 1;
-      NameMap& dict = dicts_[field];
+      TermTable& dict = dicts_[field];
       for (const auto& [term, tf] : f.AnalyzedTokenFrequencies()) {
-        auto it = dict.find(term);
-        if (it == dict.end()) {
-          it = dict.emplace(term, entry_counts.size() + 1).first;
-          dict_keys_[field].emplace_back(it->first, static_cast<uint32_t>(entry_counts.size()));
+        const auto [id, inserted] = dict.Intern(term, static_cast<uint32_t>(entry_counts.size()));
+        if (inserted) {
           entry_counts.push_back(0);
           loc_counts.push_back(0);
         }
-        const uint32_t id = static_cast<uint32_t>(it->second - 1);
         visit_ids_.push_back(id);
         // Upper bounds: same-named fields of one document share an entry.
         ++entry_counts[id];
@@ -98,7 +96,11 @@ void Builder::CollectTerms(std::span<index::Document* const> documents) {
   entry_lens_.assign(entry_counts.size(), 0);
   loc_lens_.assign(loc_counts.size(), 0);
   loc_array_positions_.clear();
-  for (auto& keys : dict_keys_) std::sort(keys.begin(), keys.end());
+  for (uint64_t field = 0; field < fields_inv_.size(); ++field) {
+    auto& keys = dict_keys_[field];
+    for (const TermTable::Entry& e : dicts_[field].entries()) keys.emplace_back(dicts_[field].Term(e), e.id);
+    std::sort(keys.begin(), keys.end());
+  }
 }
 
 void Builder::AddPosting(uint32_t id, uint64_t doc, uint64_t field, uint32_t norm_bits, const index::TokenFreq& tf) {
@@ -160,7 +162,7 @@ void Builder::CollectPostings(std::span<index::Document* const> documents) {
       if (doc_field_merged_flag_[field]) {
         // A folded map iterates in its own order: find each term's list.
         for (const auto& [term, tf] : *doc_field_tf_[field]) {
-          AddPosting(static_cast<uint32_t>(dicts_[field].find(term)->second - 1), d, field, norm_bits, tf);
+          AddPosting(*dicts_[field].Find(term), d, field, norm_bits, tf);
         }
         doc_field_merged_flag_[field] = false;
       } else {
@@ -290,7 +292,7 @@ Result<std::shared_ptr<SegmentBase>> Builder::Build(std::span<index::Document* c
   std::vector<uint8_t> out;
   if (last_num_docs_ > 0) out.reserve(last_out_size_ / last_num_docs_ * (documents.size() + 100));
   weft::VectorWriter sink(&out);
-  CountHashWriter w(&sink);
+  CountHashWriter w = CountHashWriter::CountOnly(&sink);
 
   NumberFields(documents);
   CollectTerms(documents);
@@ -302,7 +304,8 @@ Result<std::shared_ptr<SegmentBase>> Builder::Build(std::span<index::Document* c
   layout_.fieldsIndexOffset = *fields_index;
 
   const uint64_t out_size = out.size();
-  auto sb = SegmentBase::InitSegmentBase(std::move(out), w.Crc(), layout_, fields_inv_, dict_locs_);
+  const uint32_t crc = ExtendCrc32(0, out);
+  auto sb = SegmentBase::InitSegmentBase(std::move(out), crc, layout_, fields_inv_, dict_locs_);
   if (!sb) return Fail(std::move(sb).error());
   Reset(documents.size(), out_size);
   return sb;
@@ -311,7 +314,7 @@ Result<std::shared_ptr<SegmentBase>> Builder::Build(std::span<index::Document* c
 void Builder::Reset(uint64_t num_docs, uint64_t out_size) {
   fields_map_.clear();
   fields_inv_.clear();
-  for (auto& d : dicts_) d.clear();
+  for (auto& d : dicts_) d.Clear();
   for (auto& k : dict_keys_) k.clear();
   for (auto& m : doc_field_merged_) m = index::TokenFrequencies();
   stored_refs_.clear();

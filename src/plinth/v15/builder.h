@@ -23,6 +23,7 @@
 #include "plinth/v15/postings_writer.h"
 #include "plinth/v15/segment_base.h"
 #include "plinth/v15/stored_fields_writer.h"
+#include "plinth/v15/term_table.h"
 #include "util/error.h"
 #include "util/string_hash.h"
 
@@ -76,8 +77,8 @@ class Builder {
 
   NameMap fields_map_;  // name -> field number + 1
   std::vector<std::string> fields_inv_;
-  std::vector<NameMap> dicts_;                          // per field: term -> list id + 1
-  // Per field: its distinct terms (views of the dicts_ keys) with their
+  std::vector<TermTable> dicts_;  // per field: term -> list id
+  // Per field: its distinct terms (views of the dicts_ arenas) with their
   // list ids, sorted by term before writing.
   std::vector<std::vector<std::pair<std::string_view, uint32_t>>> dict_keys_;
   // The list id of every term of every field visit, in visiting order:

@@ -18,6 +18,7 @@ void ChunkedIntCoder::SetChunkSize(uint64_t chunk_size, uint64_t max_doc_num) {
   final_.clear();
   chunk_buf_.clear();
   curr_chunk_ = 0;
+  chunk_end_ = chunk_size_;
   closed_ = false;
 }
 
@@ -26,17 +27,21 @@ void ChunkedIntCoder::Reset() {
   final_.clear();
   chunk_buf_.clear();
   curr_chunk_ = 0;
+  chunk_end_ = chunk_size_;
   closed_ = false;
 }
 
 void ChunkedIntCoder::MoveToChunkOf(uint64_t doc_num) {
   NIMBO_CHECK(!closed_);
+  // Most calls stay in the open chunk; only leaving it costs a division.
+  if (doc_num < chunk_end_ && doc_num >= chunk_end_ - chunk_size_) return;
   const uint64_t chunk = doc_num / chunk_size_;
   NIMBO_CHECK_MSG(chunk < chunk_lens_.size(), "document number beyond the coder's largest");
   NIMBO_CHECK_MSG(chunk >= curr_chunk_, "documents added out of order");
   if (chunk != curr_chunk_) {
     CloseOpenChunk();
     curr_chunk_ = chunk;
+    chunk_end_ = (chunk + 1) * chunk_size_;
   }
 }
 

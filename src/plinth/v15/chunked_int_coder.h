@@ -72,6 +72,7 @@ class ChunkedIntCoder {
   std::vector<uint8_t> chunk_buf_;    // bytes of the open chunk
   std::vector<uint8_t> header_;       // scratch for Write
   uint64_t curr_chunk_ = 0;
+  uint64_t chunk_end_ = 0;  // first document past the open chunk
   bool closed_ = false;
 };
 

@@ -13,7 +13,7 @@ Result<size_t> CountHashWriter::Write(std::span<const uint8_t> bytes) {
   auto n = sink_->Write(bytes);
   if (!n) return n;
   const size_t taken = std::min(*n, bytes.size());
-  crc_ = ExtendCrc32(crc_, bytes.first(taken));
+  if (checksum_) crc_ = ExtendCrc32(crc_, bytes.first(taken));
   count_ += taken;
   if (reporter_ != nullptr) reporter_->ReportBytesWritten(taken);
   return n;

@@ -21,6 +21,15 @@ class CountHashWriter final : public weft::Writer {
   explicit CountHashWriter(weft::Writer* sink, segment::StatsReporter* reporter = nullptr)
       : sink_(sink), reporter_(reporter) {}
 
+  // A writer that only counts: for sinks that keep every byte (a segment
+  // built in memory), checksumming the whole buffer once at the end is
+  // much cheaper than extending the CRC over each small write.
+  static CountHashWriter CountOnly(weft::Writer* sink) {
+    CountHashWriter w(sink);
+    w.checksum_ = false;
+    return w;
+  }
+
   // Passes the bytes on; the count and CRC cover what the sink took, even on
   // a short write.
   Result<size_t> Write(std::span<const uint8_t> bytes) override;
@@ -35,13 +44,18 @@ class CountHashWriter final : public weft::Writer {
   // Bytes written so far.
   uint64_t Count() const { return count_; }
   // CRC-32 (zlib's) of the bytes written so far; 0 before any.
-  uint32_t Crc() const { return crc_; }
+  // REQUIRES: not CountOnly.
+  uint32_t Crc() const {
+    NIMBO_CHECK(checksum_);
+    return crc_;
+  }
 
  private:
   weft::Writer* sink_;
   segment::StatsReporter* reporter_;
   uint64_t count_ = 0;
   uint32_t crc_ = 0;
+  bool checksum_ = true;
 };
 
 }  // namespace nimbo::plinth::v15
