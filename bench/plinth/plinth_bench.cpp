@@ -6,6 +6,8 @@
 // Iteration runs over a term present in every one of 1M documents.
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
 #include <stdlib.h>
 
 #include <boost/json/serialize.hpp>
@@ -65,9 +67,24 @@ struct AnalysedBatch {
   size_t sourceBytes = 0;
 };
 
-AnalysedBatch MakeBatch(int n, uint32_t seed) {
+// The default mapping: every string analysed as text with term vectors,
+// every field also in the catch-all composite field.
+constexpr const char* kDefaultMapping = "{}";
+// Term vectors off, no catch-all field, keywords for the short fields.
+constexpr const char* kLeanMapping = R"({"default_mapping":{"dynamic":false,"properties":{
+  "name":{"fields":[{"type":"text","analyzer":"keyword","index":true,"store":true,"include_in_all":false}]},
+  "section":{"fields":[{"type":"text","analyzer":"keyword","index":true,"include_in_all":false}]},
+  "installed_size":{"fields":[{"type":"number","index":true,"docvalues":true,"include_in_all":false}]},
+  "description":{"fields":[{"type":"text","analyzer":"standard","index":true,"store":true,
+                            "include_term_vectors":false,"include_in_all":false}]}}}})";
+
+AnalysedBatch MakeBatch(int n, uint32_t seed, const char* mapping_json = kDefaultMapping) {
   nimbo::analysis::builtins::RegisterBuiltinComponents();
-  auto mapping = nimbo::mapping::IndexMappingImpl::Parse("{}");
+  auto mapping = nimbo::mapping::IndexMappingImpl::Parse(mapping_json);
+  if (!mapping) {
+    std::fprintf(stderr, "mapping: %s\n", mapping.error().message().c_str());
+    std::abort();
+  }
   Words words(seed);
   AnalysedBatch batch;
   for (int i = 0; i < n; ++i) {
@@ -95,7 +112,9 @@ AnalysedBatch MakeBatch(int n, uint32_t seed) {
 }
 
 void BM_BuildSegment(benchmark::State& state) {
-  static const AnalysedBatch batch = MakeBatch(static_cast<int>(state.range(0)), 1);
+  static const AnalysedBatch full = MakeBatch(2000, 1, kDefaultMapping);
+  static const AnalysedBatch lean = MakeBatch(2000, 1, kLeanMapping);
+  const AnalysedBatch& batch = state.range(0) == 0 ? full : lean;
   PlinthPlugin plugin;
   for (auto _ : state) {
     auto built = plugin.New(batch.ptrs);
@@ -120,7 +139,7 @@ void BM_BuildSegment(benchmark::State& state) {
   state.counters["docs/s"] = benchmark::Counter(static_cast<double>(state.iterations() * batch.ptrs.size()),
                                                 benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_BuildSegment)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildSegment)->Arg(0)->Arg(1)->ArgNames({"lean"})->Unit(benchmark::kMillisecond);
 
 // A document of one field whose analysis result is shared with others,
 // so that a million of them fit in little memory.

@@ -23,18 +23,6 @@ void VisitAllFields(const index::Document& doc, F&& f) {
   doc.VisitFields([&](index::Field& field) { f(static_cast<const index::Field&>(field)); });
 }
 
-// Turns per-window counts into consecutive windows of one backing array;
-// the counts become the capacity, the lengths restart at 0.
-size_t CarveWindows(std::vector<size_t>* counts, std::vector<size_t>* begins) {
-  size_t at = 0;
-  begins->resize(counts->size());
-  for (size_t i = 0; i < counts->size(); ++i) {
-    (*begins)[i] = at;
-    at += (*counts)[i];
-  }
-  return at;
-}
-
 }  // namespace
 
 Result<std::unique_ptr<Builder>> Builder::Create() {
@@ -63,76 +51,43 @@ void Builder::NumberFields(std::span<index::Document* const> documents) {
   include_doc_values_.assign(n, false);
   doc_field_len_.assign(n, 0);
   doc_field_tf_.assign(n, nullptr);
-  doc_field_ids_.assign(n, 0);
   doc_field_merged_flag_.assign(n, false);
   if (doc_field_merged_.size() < n) doc_field_merged_.resize(n);
 }
 
-void Builder::CollectTerms(std::span<index::Document* const> documents) {
-  std::vector<size_t>& entry_counts = window_counts_;
-  std::vector<size_t>& loc_counts = loc_window_counts_;
-  entry_counts.clear();
-  loc_counts.clear();
-  visit_ids_.clear();
-  for (const index::Document* doc : documents) {
-    VisitAllFields(*doc, [&](const index::Field& f) {
-      const uint64_t field = fields_map_.find(f.Name())->second - 1;
-      TermTable& dict = dicts_[field];
-      for (const auto& [term, tf] : f.AnalyzedTokenFrequencies()) {
-        const auto [id, inserted] = dict.Intern(term, static_cast<uint32_t>(entry_counts.size()));
-        if (inserted) {
-          entry_counts.push_back(0);
-          loc_counts.push_back(0);
+void Builder::AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits, std::string_view term,
+                         const index::TokenFreq& tf) {
+  const auto [list, inserted] = dicts_[field].Intern(term, static_cast<uint32_t>(list_starts_.size()));
+  if (inserted) list_starts_.push_back(0);
+  ++list_starts_[list];
+  const uint64_t loc_begin = loc_bytes_.size();
+  if (!tf.Locations.empty()) {
+    loc_records_.clear();
+    for (const index::TokenLocation& l : tf.Locations) {
+      uint64_t loc_field = field;
+      if (!l.Field.empty()) {
+        // Locations of a composite field name their source fields, mostly
+        // the same one many times over: remember the last lookup.
+        if (l.Field != last_loc_field_name_) {
+          auto it = fields_map_.find(l.Field);
+          NIMBO_CHECK(it != fields_map_.end());
+          last_loc_field_name_ = it->first;
+          last_loc_field_ = it->second - 1;
         }
-        visit_ids_.push_back(id);
-        // Upper bounds: same-named fields of one document share an entry.
-        ++entry_counts[id];
-        loc_counts[id] += tf.Locations.size();
+        loc_field = last_loc_field_;
       }
-    });
-  }
-  freq_norms_backing_.resize(CarveWindows(&entry_counts, &entry_begins_));
-  locs_backing_.resize(CarveWindows(&loc_counts, &loc_begins_));
-  entry_lens_.assign(entry_counts.size(), 0);
-  loc_lens_.assign(loc_counts.size(), 0);
-  loc_array_positions_.clear();
-  for (uint64_t field = 0; field < fields_inv_.size(); ++field) {
-    auto& keys = dict_keys_[field];
-    for (const TermTable::Entry& e : dicts_[field].entries()) keys.emplace_back(dicts_[field].Term(e), e.id);
-    std::sort(keys.begin(), keys.end());
-  }
-}
-
-void Builder::AddPosting(uint32_t id, uint64_t doc, uint64_t field, uint32_t norm_bits, const index::TokenFreq& tf) {
-  NIMBO_CHECK(entry_lens_[id] < window_counts_[id]);
-  freq_norms_backing_[entry_begins_[id] + entry_lens_[id]++] = {doc, tf.Frequency(), norm_bits,
-                                                               static_cast<uint32_t>(tf.Locations.size())};
-  for (const index::TokenLocation& l : tf.Locations) {
-    uint64_t loc_field = field;
-    if (!l.Field.empty()) {
-      // Locations of a composite field name their source fields, mostly
-      // the same one many times over: remember the last lookup.
-      if (l.Field != last_loc_field_name_) {
-        auto it = fields_map_.find(l.Field);
-        NIMBO_CHECK(it != fields_map_.end());
-        last_loc_field_name_ = it->first;
-        last_loc_field_ = it->second - 1;
-      }
-      loc_field = last_loc_field_;
+      loc_records_.push_back({loc_field, static_cast<uint64_t>(l.Position), static_cast<uint64_t>(l.Start),
+                              static_cast<uint64_t>(l.End), l.ArrayPositions});
     }
-    NIMBO_CHECK(loc_lens_[id] < loc_window_counts_[id]);
-    locs_backing_[loc_begins_[id] + loc_lens_[id]++] = {loc_field,
-                                                       static_cast<uint64_t>(l.Position),
-                                                       static_cast<uint64_t>(l.Start),
-                                                       static_cast<uint64_t>(l.End),
-                                                       loc_array_positions_.size(),
-                                                       l.ArrayPositions.size()};
-    loc_array_positions_.insert(loc_array_positions_.end(), l.ArrayPositions.begin(), l.ArrayPositions.end());
+    AppendLocationEntry(&loc_bytes_, loc_records_);
   }
+  postings_.push_back({list, norm_bits, doc, tf.Frequency(), loc_begin, loc_bytes_.size() - loc_begin});
 }
 
 void Builder::CollectPostings(std::span<index::Document* const> documents) {
-  size_t visit_at = 0;
+  postings_.clear();
+  loc_bytes_.clear();
+  list_starts_.clear();
   last_loc_field_name_ = {};
   for (uint64_t d = 0; d < documents.size(); ++d) {
     // Fold same-named fields: lengths add up, frequencies merge into the
@@ -144,37 +99,45 @@ void Builder::CollectPostings(std::span<index::Document* const> documents) {
       if (doc_field_tf_[field] == nullptr) {
         doc_fields_touched_.push_back(field);
         doc_field_tf_[field] = &tfs;
-        doc_field_ids_[field] = visit_at;
-      } else {
-        index::TokenFrequencies& merged = doc_field_merged_[field];
-        if (!doc_field_merged_flag_[field]) {
-          merged = *doc_field_tf_[field];
-          doc_field_tf_[field] = &merged;
-          doc_field_merged_flag_[field] = true;
-        }
-        merged.MergeAll(f.Name(), tfs);
+        return;
       }
-      visit_at += tfs.size();
+      index::TokenFrequencies& merged = doc_field_merged_[field];
+      if (!doc_field_merged_flag_[field]) {
+        merged = *doc_field_tf_[field];
+        doc_field_tf_[field] = &merged;
+        doc_field_merged_flag_[field] = true;
+      }
+      merged.MergeAll(f.Name(), tfs);
     });
-
     for (uint64_t field : doc_fields_touched_) {
       const uint32_t norm_bits = static_cast<uint32_t>(doc_field_len_[field]);
-      if (doc_field_merged_flag_[field]) {
-        // A folded map iterates in its own order: find each term's list.
-        for (const auto& [term, tf] : *doc_field_tf_[field]) {
-          AddPosting(*dicts_[field].Find(term), d, field, norm_bits, tf);
-        }
-        doc_field_merged_flag_[field] = false;
-      } else {
-        // The field's map iterates as it did when the ids were recorded.
-        const uint32_t* ids = visit_ids_.data() + doc_field_ids_[field];
-        for (const auto& [term, tf] : *doc_field_tf_[field]) AddPosting(*ids++, d, field, norm_bits, tf);
-      }
+      for (const auto& [term, tf] : *doc_field_tf_[field]) AddPosting(d, field, norm_bits, term, tf);
       doc_field_len_[field] = 0;
       doc_field_tf_[field] = nullptr;
+      doc_field_merged_flag_[field] = false;
     }
     doc_fields_touched_.clear();
   }
+  GroupPostingsByList();
+  for (uint64_t field = 0; field < fields_inv_.size(); ++field) {
+    auto& keys = dict_keys_[field];
+    for (const TermTable::Entry& e : dicts_[field].entries()) keys.emplace_back(dicts_[field].Term(e), e.id);
+    std::sort(keys.begin(), keys.end());
+  }
+}
+
+// A stable counting sort by list: postings were added in document order,
+// so each list's postings stay in document order.
+void Builder::GroupPostingsByList() {
+  size_t at = 0;
+  for (size_t& start : list_starts_) at += std::exchange(start, at);
+  list_starts_.push_back(at);
+  grouped_.resize(postings_.size());
+  std::vector<size_t>& next = list_starts_;
+  for (const Posting& p : postings_) grouped_[next[p.list]++] = p;
+  // Filling advanced every start to the next list's: shift them back.
+  for (size_t i = list_starts_.size() - 1; i > 0; --i) list_starts_[i] = list_starts_[i - 1];
+  list_starts_[0] = 0;
 }
 
 Status Builder::WriteStoredFields(std::span<index::Document* const> documents, CountHashWriter* w) {
@@ -214,34 +177,27 @@ Status Builder::WriteField(uint64_t field, uint64_t num_docs, CountHashWriter* w
     for (std::string& v : doc_values_) v.clear();
   }
   for (const auto& [term, id] : dict_keys_[field]) {
-    const auto entries = std::span<const FreqNorm>(freq_norms_backing_).subspan(entry_begins_[id], entry_lens_[id]);
+    const auto entries = std::span<const Posting>(grouped_).subspan(list_starts_[id], list_starts_[id + 1] - list_starts_[id]);
     auto chunk_size = ChunkSize(chunk_mode_, entries.size(), num_docs);
     if (!chunk_size) return Fail(std::move(chunk_size).error());
-    freqs_->SetChunkSize(*chunk_size, num_docs - 1);
-    locs_->SetChunkSize(*chunk_size, num_docs - 1);
+    freq_coder_->SetChunkSize(*chunk_size, num_docs - 1);
+    loc_coder_->SetChunkSize(*chunk_size, num_docs - 1);
     roaring_bitmap_clear(&bitmap_.roaring);
 
-    const Loc* loc = locs_backing_.data() + loc_begins_[id];
-    for (const FreqNorm& e : entries) {
+    for (const Posting& e : entries) {
       bitmap_.add(static_cast<uint32_t>(e.docNum));
-      AddFreqNormEntry(freqs_.get(), e.docNum, {e.freq, e.numLocs > 0, e.normBits});
-      if (e.numLocs > 0) {
-        loc_records_.clear();
-        for (uint32_t i = 0; i < e.numLocs; ++i, ++loc) {
-          loc_records_.push_back(
-              {loc->field, loc->pos, loc->start, loc->end,
-               std::span<const uint64_t>(loc_array_positions_).subspan(loc->arrayBegin, loc->arrayLen)});
-        }
-        AddLocationEntry(locs_.get(), e.docNum, loc_records_);
+      AddFreqNormEntry(freq_coder_.get(), e.docNum, {e.freq, e.locLen > 0, e.normBits});
+      if (e.locLen > 0) {
+        loc_coder_->AddBytes(e.docNum, std::span<const uint8_t>(loc_bytes_).subspan(e.locBegin, e.locLen));
       }
       if (doc_values) {
         doc_values_[e.docNum].append(term);
         doc_values_[e.docNum].push_back('\xFF');
       }
     }
-    freqs_->Close();
-    locs_->Close();
-    auto offset = postings_writer_.Write(bitmap_, freqs_.get(), locs_.get(), std::nullopt, w);
+    freq_coder_->Close();
+    loc_coder_->Close();
+    auto offset = postings_writer_.Write(bitmap_, freq_coder_.get(), loc_coder_.get(), std::nullopt, w);
     if (!offset) return Fail(std::move(offset).error());
     if (*offset != 0) NIMBO_RETURN_IF_ERROR(dict_->Insert(term, *offset));
   }
@@ -269,9 +225,9 @@ Status Builder::WritePostingsAndDocValues(uint64_t num_docs, CountHashWriter* w)
     layout_.docValueOffset = 0;
     return {};
   }
-  if (!freqs_) {
-    freqs_ = std::make_unique<ChunkedIntCoder>(1024, num_docs - 1);
-    locs_ = std::make_unique<ChunkedIntCoder>(1024, num_docs - 1);
+  if (!freq_coder_) {
+    freq_coder_ = std::make_unique<ChunkedIntCoder>(1024, num_docs - 1);
+    loc_coder_ = std::make_unique<ChunkedIntCoder>(1024, num_docs - 1);
   }
   for (uint64_t field = 0; field < fields_inv_.size(); ++field) {
     NIMBO_RETURN_IF_ERROR(WriteField(field, num_docs, w));
@@ -295,7 +251,6 @@ Result<std::shared_ptr<SegmentBase>> Builder::Build(std::span<index::Document* c
   CountHashWriter w = CountHashWriter::CountOnly(&sink);
 
   NumberFields(documents);
-  CollectTerms(documents);
   CollectPostings(documents);
   NIMBO_RETURN_IF_ERROR(WriteStoredFields(documents, &w));
   NIMBO_RETURN_IF_ERROR(WritePostingsAndDocValues(documents.size(), &w));

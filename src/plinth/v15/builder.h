@@ -42,29 +42,27 @@ class Builder {
  private:
   using NameMap = std::unordered_map<std::string, uint64_t, StringHash, std::equal_to<>>;
 
-  // One document's entry in a term's postings.
-  struct FreqNorm {
+  // One document's entry in a term's postings. Its location entry is
+  // encoded when the posting is added (compact bytes read in list order
+  // later cost far fewer cache misses than location records would):
+  // loc_bytes_[locBegin, locBegin + locLen), empty without locations.
+  struct Posting {
+    uint32_t list;
+    uint32_t normBits;
     uint64_t docNum;
     uint64_t freq;
-    uint32_t normBits;
-    uint32_t numLocs;
-  };
-  struct Loc {
-    uint64_t field;
-    uint64_t pos;
-    uint64_t start;
-    uint64_t end;
-    size_t arrayBegin;  // into loc_array_positions_
-    size_t arrayLen;
+    uint64_t locBegin;
+    uint64_t locLen;
   };
 
   explicit Builder(std::unique_ptr<DictionaryWriter> dict) : dict_(std::move(dict)) {}
 
   uint64_t DefineField(std::string_view name);
   void NumberFields(std::span<index::Document* const> documents);
-  void CollectTerms(std::span<index::Document* const> documents);
   void CollectPostings(std::span<index::Document* const> documents);
-  void AddPosting(uint32_t id, uint64_t doc, uint64_t field, uint32_t norm_bits, const index::TokenFreq& tf);
+  void AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits, std::string_view term,
+                  const index::TokenFreq& tf);
+  void GroupPostingsByList();
   Status WriteStoredFields(std::span<index::Document* const> documents, CountHashWriter* w);
   Status WritePostingsAndDocValues(uint64_t num_docs, CountHashWriter* w);
   Status WriteField(uint64_t field, uint64_t num_docs, CountHashWriter* w);
@@ -81,28 +79,19 @@ class Builder {
   // Per field: its distinct terms (views of the dicts_ arenas) with their
   // list ids, sorted by term before writing.
   std::vector<std::vector<std::pair<std::string_view, uint32_t>>> dict_keys_;
-  // The list id of every term of every field visit, in visiting order:
-  // the postings pass walks the same visits and so needs no lookups.
-  std::vector<uint32_t> visit_ids_;
   std::vector<bool> include_doc_values_;
 
-  // Each postings list's entries and locations are a window of one backing
-  // array each, sized by counting before they are filled: per list id, the
-  // window's start, capacity and filled length.
-  std::vector<size_t> entry_begins_;
-  std::vector<size_t> window_counts_;
-  std::vector<size_t> entry_lens_;
-  std::vector<size_t> loc_begins_;
-  std::vector<size_t> loc_window_counts_;
-  std::vector<size_t> loc_lens_;
-  std::vector<FreqNorm> freq_norms_backing_;
-  std::vector<Loc> locs_backing_;
-  std::vector<uint64_t> loc_array_positions_;
+  // Every posting of the build in document order, then the same grouped
+  // by list (still in document order within each list): list i is
+  // grouped_[list_starts_[i], list_starts_[i + 1]).
+  std::vector<Posting> postings_;
+  std::vector<Posting> grouped_;
+  std::vector<size_t> list_starts_;
+  std::vector<uint8_t> loc_bytes_;
 
   // Per-document folding of same-named fields, by field number.
   std::vector<uint64_t> doc_field_len_;
   std::vector<const index::TokenFrequencies*> doc_field_tf_;
-  std::vector<size_t> doc_field_ids_;  // where the field's ids start in visit_ids_
   std::vector<bool> doc_field_merged_flag_;
   std::string_view last_loc_field_name_;  // a fields_map_ key
   uint64_t last_loc_field_ = 0;
@@ -120,8 +109,8 @@ class Builder {
   std::vector<std::string> doc_values_;  // per document, for the field being written
   std::vector<LocationRecord> loc_records_;
   Roaring bitmap_;
-  std::unique_ptr<ChunkedIntCoder> freqs_;
-  std::unique_ptr<ChunkedIntCoder> locs_;
+  std::unique_ptr<ChunkedIntCoder> freq_coder_;
+  std::unique_ptr<ChunkedIntCoder> loc_coder_;
   StoredFieldsWriter stored_;
   PostingsWriter postings_writer_;
   std::unique_ptr<DictionaryWriter> dict_;

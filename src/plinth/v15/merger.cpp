@@ -91,6 +91,7 @@ class Merger {
   std::vector<std::unique_ptr<segment::PostingsList>> lists_;  // per input, reused
   std::unique_ptr<segment::PostingsIterator> itr_;
   std::vector<LocationRecord> loc_records_;
+  std::vector<uint8_t> loc_scratch_;
   uint64_t last_doc_ = 0;
   uint64_t last_freq_ = 0;
   uint64_t last_norm_bits_ = 0;
@@ -341,7 +342,7 @@ Status Merger::AppendPostings(size_t input, PostingsList& list) {
             l.Field() == "_id" ? 0 : static_cast<uint64_t>(f - fields_inv_.begin());
         loc_records_.push_back({new_field, l.Pos(), l.Start(), l.End(), l.ArrayPositions()});
       }
-      AddLocationEntry(locs_.get(), n, loc_records_);
+      AddLocationEntry(locs_.get(), n, loc_records_, &loc_scratch_);
     }
     last_doc_ = n;
     last_freq_ = p.Frequency();

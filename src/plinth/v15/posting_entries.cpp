@@ -29,7 +29,7 @@ void AddFreqNormEntry(ChunkedIntCoder* freqs, uint64_t doc_num, const FreqNormEn
   }
 }
 
-void AddLocationEntry(ChunkedIntCoder* locs, uint64_t doc_num, std::span<const LocationRecord> records) {
+void AppendLocationEntry(std::vector<uint8_t>* out, std::span<const LocationRecord> records) {
   NIMBO_CHECK(!records.empty());
   uint64_t num_bytes = 0;
   for (const LocationRecord& l : records) {
@@ -37,11 +37,20 @@ void AddLocationEntry(ChunkedIntCoder* locs, uint64_t doc_num, std::span<const L
                  UvarintLen(l.arrayPositions.size());
     for (uint64_t p : l.arrayPositions) num_bytes += UvarintLen(p);
   }
-  locs->Add(doc_num, {num_bytes});
+  AppendUvarint(out, num_bytes);
   for (const LocationRecord& l : records) {
-    locs->Add(doc_num, {l.field, l.pos, l.start, l.end, l.arrayPositions.size()});
-    for (uint64_t p : l.arrayPositions) locs->Add(doc_num, {p});
+    for (uint64_t v : {l.field, l.pos, l.start, l.end, static_cast<uint64_t>(l.arrayPositions.size())}) {
+      AppendUvarint(out, v);
+    }
+    for (uint64_t p : l.arrayPositions) AppendUvarint(out, p);
   }
+}
+
+void AddLocationEntry(ChunkedIntCoder* locs, uint64_t doc_num, std::span<const LocationRecord> records,
+                      std::vector<uint8_t>* scratch) {
+  scratch->clear();
+  AppendLocationEntry(scratch, records);
+  locs->AddBytes(doc_num, *scratch);
 }
 
 

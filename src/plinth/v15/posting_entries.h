@@ -49,8 +49,12 @@ struct LocationValue {
 };
 
 void AddFreqNormEntry(ChunkedIntCoder* freqs, uint64_t doc_num, const FreqNormEntry& entry);
+// Encodes the location entry of one document: numBytes, then the records.
 // REQUIRES: `records` not empty (a document without locations has no entry).
-void AddLocationEntry(ChunkedIntCoder* locs, uint64_t doc_num, std::span<const LocationRecord> records);
+void AppendLocationEntry(std::vector<uint8_t>* out, std::span<const LocationRecord> records);
+// Adds a location entry to the stream, encoding it in `scratch` first.
+void AddLocationEntry(ChunkedIntCoder* locs, uint64_t doc_num, std::span<const LocationRecord> records,
+                      std::vector<uint8_t>* scratch);
 
 // Fails with "error reading frequency: %v" or "error reading norm: %v".
 // "error reading <what>: <e>"

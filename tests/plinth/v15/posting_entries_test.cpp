@@ -56,8 +56,9 @@ TEST(PostingEntries, LocationEntryStartsWithTheLengthOfItsRecords) {
   const std::vector<uint64_t> positions = {3, 300};
   const LocationRecord records[] = {{1, 1, 0, 5, {}}, {2, 2, 6, 200, positions}};
   ChunkedIntCoder locs(1024, 9);
-  AddLocationEntry(&locs, 0, records);
-  AddLocationEntry(&locs, 3, std::span(records).first(1));
+  std::vector<uint8_t> scratch;
+  AddLocationEntry(&locs, 0, records, &scratch);
+  AddLocationEntry(&locs, 3, std::span(records).first(1), &scratch);
   const auto chunk = OnlyChunk(&locs);
   EXPECT_EQ(chunk, Bytes({0x0E,                      // 14 bytes of records
                           1, 1, 0, 5, 0,             // field 1, pos 1, 0..5, no array positions
