@@ -79,8 +79,7 @@ Result<std::shared_ptr<FileSegment>> FileSegment::Open(const std::string& path) 
 FileSegment::FileSegment(std::string path, int fd, std::span<const uint8_t> data, const Footer& footer,
                          std::vector<std::string> fields_inv, std::vector<uint64_t> dict_locs)
     : SegmentBase({}, data.first(data.size() - kFooterSize), 0,
-                  SegmentLayout{footer.chunkMode, footer.numDocs, footer.storedIndexOffset, footer.fieldsIndexOffset,
-                                footer.docValueOffset},
+                  LayoutOf(footer),
                   std::move(fields_inv), std::move(dict_locs)),
       path_(std::move(path)),
       fd_(fd),

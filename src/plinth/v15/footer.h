@@ -34,6 +34,30 @@ struct Footer {
 // The footer's bytes for a segment whose preceding bytes have CRC
 // `data_crc`. The CRC field is computed here, continuing `data_crc` over
 // the first 40 footer bytes; `footer.crc` is ignored.
+// Where the sections of a segment are: the footer's values but its
+// version and CRC.
+struct SegmentLayout {
+  uint32_t chunkMode = 0;
+  uint64_t numDocs = 0;
+  uint64_t storedIndexOffset = 0;
+  uint64_t fieldsIndexOffset = 0;
+  uint64_t docValueOffset = 0;
+};
+
+inline Footer FooterOf(const SegmentLayout& l) {
+  Footer f;
+  f.numDocs = l.numDocs;
+  f.storedIndexOffset = l.storedIndexOffset;
+  f.fieldsIndexOffset = l.fieldsIndexOffset;
+  f.docValueOffset = l.docValueOffset;
+  f.chunkMode = l.chunkMode;
+  return f;
+}
+
+inline SegmentLayout LayoutOf(const Footer& f) {
+  return {f.chunkMode, f.numDocs, f.storedIndexOffset, f.fieldsIndexOffset, f.docValueOffset};
+}
+
 std::array<uint8_t, kFooterSize> EncodeFooter(const Footer& footer, uint32_t data_crc);
 
 // Reads and checks the footer at the end of `file`, the whole segment file.

@@ -134,13 +134,7 @@ Status Merger::Run(uint64_t* bytes_written) {
   if (!fields_index) return Fail(std::move(fields_index).error());
   layout_.fieldsIndexOffset = *fields_index;
 
-  Footer footer;
-  footer.numDocs = layout_.numDocs;
-  footer.storedIndexOffset = layout_.storedIndexOffset;
-  footer.fieldsIndexOffset = layout_.fieldsIndexOffset;
-  footer.docValueOffset = layout_.docValueOffset;
-  footer.chunkMode = layout_.chunkMode;
-  const auto tail = EncodeFooter(footer, w_->Crc());
+  const auto tail = EncodeFooter(FooterOf(layout_), w_->Crc());
   NIMBO_RETURN_IF_ERROR(w_->WriteAll(tail));
   *bytes_written = w_->Count();
   return {};

@@ -220,13 +220,7 @@ Result<std::unique_ptr<segment::DocVisitState>> SegmentBase::VisitDocValues(
 }
 
 Status SegmentBase::Persist(const std::string& path) const {
-  Footer footer;
-  footer.numDocs = layout_.numDocs;
-  footer.storedIndexOffset = layout_.storedIndexOffset;
-  footer.fieldsIndexOffset = layout_.fieldsIndexOffset;
-  footer.docValueOffset = layout_.docValueOffset;
-  footer.chunkMode = layout_.chunkMode;
-  return WriteSegmentFile(path, mem_, mem_crc_, footer);
+  return WriteSegmentFile(path, mem_, mem_crc_, FooterOf(layout_));
 }
 
 }  // namespace nimbo::plinth::v15

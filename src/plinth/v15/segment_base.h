@@ -27,15 +27,6 @@
 
 namespace nimbo::plinth::v15 {
 
-// Where the sections of a segment are, as the footer records it.
-struct SegmentLayout {
-  uint32_t chunkMode = 0;
-  uint64_t numDocs = 0;
-  uint64_t storedIndexOffset = 0;
-  uint64_t fieldsIndexOffset = 0;
-  uint64_t docValueOffset = 0;
-};
-
 class SegmentBase : public segment::Segment,
                     public segment::DocValueVisitable,
                     public segment::UnpersistedSegment {

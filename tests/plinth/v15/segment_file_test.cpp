@@ -11,23 +11,13 @@
 #include "plinth/v15/chunk_mode.h"
 #include "plinth/v15/count_hash_writer.h"
 #include "plinth/v15/file_writer.h"
+#include "temp_dir_test.h"
 #include "util/file_io.h"
 
 namespace nimbo::plinth::v15 {
 namespace {
 
-class SegmentFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "plinth-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string File(const std::string& name) const { return (std::filesystem::path(dir_) / name).string(); }
-
-  std::string dir_;
-};
+using SegmentFileTest = testing::TempDirTest;
 
 // Segment data larger than the write buffer, with its CRC from the
 // counting writer that produced it.

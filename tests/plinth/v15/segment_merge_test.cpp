@@ -18,6 +18,7 @@
 #include "plinth/v15/plugin.h"
 #include "plinth/v15/segment_base.h"
 #include "segment/errors.h"
+#include "segment_fixture.h"
 #include "segment_model.h"
 
 namespace nimbo::plinth::v15 {
@@ -31,23 +32,8 @@ using testing::kIndexed;
 using testing::kStored;
 using testing::Model;
 
-class SegmentMergeTest : public ::testing::Test {
+class SegmentMergeTest : public testing::SegmentFixture {
  protected:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "plinth-merge-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string File(const std::string& name) const { return (std::filesystem::path(dir_) / name).string(); }
-
-  std::shared_ptr<segment::Segment> Build(const Docs& docs) {
-    auto ptrs = testing::Pointers(docs);
-    auto built = plugin_.New(ptrs);
-    EXPECT_TRUE(built) << built.error().message();
-    return built ? built->segment : nullptr;
-  }
-
   // Merges into a file and opens it.
   std::shared_ptr<segment::Segment> Merge(const std::vector<std::shared_ptr<segment::Segment>>& inputs,
                                           const std::vector<const Roaring*>& drops, segment::MergeResult* result) {
@@ -59,9 +45,6 @@ class SegmentMergeTest : public ::testing::Test {
     EXPECT_TRUE(opened) << opened.error().message();
     return opened ? *opened : nullptr;
   }
-
-  PlinthPlugin plugin_;
-  std::string dir_;
 };
 
 Docs Plain(const std::vector<std::pair<std::string, std::vector<testing::TermSpec>>>& docs) {

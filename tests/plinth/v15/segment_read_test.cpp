@@ -19,6 +19,7 @@
 #include "plinth/v15/footer.h"
 #include "plinth/v15/plugin.h"
 #include "plinth/v15/segment_base.h"
+#include "segment_fixture.h"
 #include "segment_model.h"
 #include "util/file_io.h"
 
@@ -31,26 +32,7 @@ using testing::FakeDocument;
 using testing::FieldSpec;
 using testing::Model;
 
-class SegmentReadTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "plinth-read-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string File(const std::string& name) const { return (std::filesystem::path(dir_) / name).string(); }
-
-  std::shared_ptr<segment::Segment> Build(const Docs& docs) {
-    auto ptrs = testing::Pointers(docs);
-    auto built = plugin_.New(ptrs);
-    EXPECT_TRUE(built) << built.error().message();
-    return built ? built->segment : nullptr;
-  }
-
-  PlinthPlugin plugin_;
-  std::string dir_;
-};
+using SegmentReadTest = testing::SegmentFixture;
 
 // Expected answer of Advance(target): the first live document at or after
 // it.

@@ -15,6 +15,7 @@
 #include "plinth/v15/file_segment.h"
 #include "plinth/v15/plugin.h"
 #include "plinth/v15/segment_base.h"
+#include "segment_fixture.h"
 #include "segment_model.h"
 
 namespace nimbo::plinth::v15 {
@@ -23,25 +24,8 @@ namespace {
 using testing::Docs;
 using testing::Model;
 
-class SegmentTest : public ::testing::Test {
+class SegmentTest : public testing::SegmentFixture {
  protected:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "plinth-seg-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string File(const std::string& name) const { return (std::filesystem::path(dir_) / name).string(); }
-
-  std::shared_ptr<segment::Segment> Build(const Docs& docs) {
-    auto ptrs = testing::Pointers(docs);
-    auto built = plugin_.New(ptrs);
-    EXPECT_TRUE(built) << built.error().message();
-    if (!built) return nullptr;
-    EXPECT_EQ(built->bytes, static_cast<SegmentBase&>(*built->segment).mem().size());
-    return built->segment;
-  }
-
   std::shared_ptr<segment::Segment> PersistAndOpen(const segment::Segment& seg, const std::string& name) {
     auto* unpersisted = dynamic_cast<const segment::UnpersistedSegment*>(&seg);
     EXPECT_NE(unpersisted, nullptr);
@@ -51,9 +35,6 @@ class SegmentTest : public ::testing::Test {
     EXPECT_TRUE(opened) << opened.error().message();
     return opened ? *opened : nullptr;
   }
-
-  PlinthPlugin plugin_;
-  std::string dir_;
 };
 
 struct Case {
