@@ -47,11 +47,7 @@ void ChunkedIntCoder::MoveToChunkOf(uint64_t doc_num) {
 
 void ChunkedIntCoder::Add(uint64_t doc_num, std::initializer_list<uint64_t> values) {
   MoveToChunkOf(doc_num);
-  uint8_t buf[kMaxUvarintLen];
-  for (uint64_t v : values) {
-    const size_t n = EncodeUvarint(v, buf);
-    chunk_buf_.insert(chunk_buf_.end(), buf, buf + n);
-  }
+  for (uint64_t v : values) AppendUvarint(&chunk_buf_, v);
 }
 
 void ChunkedIntCoder::AddBytes(uint64_t doc_num, std::span<const uint8_t> bytes) {

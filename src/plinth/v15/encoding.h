@@ -38,6 +38,11 @@ inline size_t UvarintLen(uint64_t v) {
 }
 
 inline void AppendUvarint(std::vector<uint8_t>* out, uint64_t v) {
+  // Most values in postings fit one byte: keep that path free of a copy.
+  if (v < 0x80) {
+    out->push_back(static_cast<uint8_t>(v));
+    return;
+  }
   uint8_t buf[kMaxUvarintLen];
   out->insert(out->end(), buf, buf + EncodeUvarint(v, buf));
 }
