@@ -192,10 +192,15 @@ Status PostingsIterator::ReadEntry(uint64_t n) {
   frequency_ = entry->freq;
   norm_bits_ = entry->normBits;
   has_locs_ = entry->hasLocations;
-  if (include_locs_ && has_locs_) {
+  if (include_locs_ && has_locs_ && want_raw_) {
+    // Raw entries are copied, not decoded: take the location entry whole.
     const size_t loc_start = loc_.pos();
+    auto num_bytes = loc_.Uvarint();
+    if (!num_bytes) return Fail(Explain("error reading location nextBytes numLocs", num_bytes.error()));
+    if (auto s = loc_.Skip(*num_bytes); !s) return Fail(Explain("error reading location nextBytes numLocs", s.error()));
+    raw_.locBytes = loc_.bytes().subspan(loc_start, loc_.pos() - loc_start);
+  } else if (include_locs_ && has_locs_) {
     NIMBO_RETURN_IF_ERROR(ReadLocationEntry(&loc_, &loc_values_, &array_positions_));
-    if (want_raw_) raw_.locBytes = loc_.bytes().subspan(loc_start, loc_.pos() - loc_start);
   } else if (want_raw_) {
     raw_.locBytes = {};
   }
