@@ -15,6 +15,7 @@
 #include <fmt/core.h>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -126,9 +127,11 @@ void BM_BuildSegment(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * batch.sourceBytes));
   uint64_t visits = 0, locations = 0;
+  std::set<std::pair<std::string, std::string>> distinct;
   for (auto* d : batch.ptrs) {
     auto count = [&](const nimbo::index::Field& f) {
       visits += f.AnalyzedTokenFrequencies().size();
+      for (const auto& [t, tf] : f.AnalyzedTokenFrequencies()) distinct.emplace(std::string(f.Name()), t);
       for (const auto& [t, tf] : f.AnalyzedTokenFrequencies()) locations += tf.Locations.size();
     };
     d->VisitFields([&](nimbo::index::Field& f) { count(f); });
@@ -136,6 +139,7 @@ void BM_BuildSegment(benchmark::State& state) {
   }
   state.counters["term_visits"] = static_cast<double>(visits);
   state.counters["locations"] = static_cast<double>(locations);
+  state.counters["terms"] = static_cast<double>(distinct.size());
   state.counters["docs/s"] = benchmark::Counter(static_cast<double>(state.iterations() * batch.ptrs.size()),
                                                 benchmark::Counter::kIsRate);
 }

@@ -182,10 +182,9 @@ Status Builder::WriteField(uint64_t field, uint64_t num_docs, CountHashWriter* w
     if (!chunk_size) return Fail(std::move(chunk_size).error());
     freq_coder_->SetChunkSize(*chunk_size, num_docs - 1);
     loc_coder_->SetChunkSize(*chunk_size, num_docs - 1);
-    roaring_bitmap_clear(&bitmap_.roaring);
-
+    docs_.clear();
     for (const Posting& e : entries) {
-      bitmap_.add(static_cast<uint32_t>(e.docNum));
+      docs_.push_back(static_cast<uint32_t>(e.docNum));
       AddFreqNormEntry(freq_coder_.get(), e.docNum, {e.freq, e.locLen > 0, e.normBits});
       if (e.locLen > 0) {
         loc_coder_->AddBytes(e.docNum, std::span<const uint8_t>(loc_bytes_).subspan(e.locBegin, e.locLen));
@@ -197,7 +196,7 @@ Status Builder::WriteField(uint64_t field, uint64_t num_docs, CountHashWriter* w
     }
     freq_coder_->Close();
     loc_coder_->Close();
-    auto offset = postings_writer_.Write(bitmap_, freq_coder_.get(), loc_coder_.get(), std::nullopt, w);
+    auto offset = postings_writer_.Write(docs_, *freq_coder_, *loc_coder_, std::nullopt, w);
     if (!offset) return Fail(std::move(offset).error());
     if (*offset != 0) NIMBO_RETURN_IF_ERROR(dict_->Insert(term, *offset));
   }

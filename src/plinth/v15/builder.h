@@ -108,7 +108,7 @@ class Builder {
   std::vector<DocValueArea> dv_areas_;
   std::vector<std::string> doc_values_;  // per document, for the field being written
   std::vector<LocationRecord> loc_records_;
-  Roaring bitmap_;
+  std::vector<uint32_t> docs_;  // of the term being written
   std::unique_ptr<ChunkedIntCoder> freq_coder_;
   std::unique_ptr<ChunkedIntCoder> loc_coder_;
   StoredFieldsWriter stored_;

@@ -67,27 +67,17 @@ void ChunkedIntCoder::Close() {
   closed_ = true;
 }
 
-Result<uint64_t> ChunkedIntCoder::Write(CountHashWriter* w) {
+size_t ChunkedIntCoder::AppendStream(std::vector<uint8_t>* out) const {
   NIMBO_CHECK(closed_);
-  header_.clear();
-  AppendUvarint(&header_, chunk_lens_.size());
+  const size_t before = out->size();
+  AppendUvarint(out, chunk_lens_.size());
   uint64_t end = 0;
   for (uint64_t len : chunk_lens_) {
     end += len;
-    AppendUvarint(&header_, end);
+    AppendUvarint(out, end);
   }
-  NIMBO_RETURN_IF_ERROR(w->WriteAll(header_));
-  NIMBO_RETURN_IF_ERROR(w->WriteAll(final_));
-  return header_.size() + final_.size();
-}
-
-Result<std::pair<uint64_t, uint64_t>> ChunkedIntCoder::WriteAt(CountHashWriter* w) {
-  NIMBO_CHECK(closed_);
-  if (Empty()) return std::pair<uint64_t, uint64_t>{0, 0};
-  const uint64_t start = w->Count();
-  auto n = Write(w);
-  if (!n) return Fail(std::move(n).error());
-  return std::pair<uint64_t, uint64_t>{start, *n};
+  out->insert(out->end(), final_.begin(), final_.end());
+  return out->size() - before;
 }
 
 }  // namespace nimbo::plinth::v15

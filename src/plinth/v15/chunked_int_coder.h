@@ -18,7 +18,6 @@
 #include <utility>
 #include <vector>
 
-#include "plinth/v15/count_hash_writer.h"
 #include "util/error.h"
 
 namespace nimbo::plinth::v15 {
@@ -46,14 +45,9 @@ class ChunkedIntCoder {
   void Close();
   bool closed() const { return closed_; }
 
-  // Writes the header and every chunk; returns the bytes written.
-  // REQUIRES: closed.
-  Result<uint64_t> Write(CountHashWriter* w);
-  // As Write, but a stream without any entry bytes is not written at all:
-  // answers (0, 0). Otherwise answers (the writer's count where the stream
-  // starts, bytes written).
-  Result<std::pair<uint64_t, uint64_t>> WriteAt(CountHashWriter* w);
-
+  // Appends the stream (header, then every chunk) to `out`; returns the
+  // bytes appended. REQUIRES: closed.
+  size_t AppendStream(std::vector<uint8_t>* out) const;
   // Empties the coder for the next term with the same chunk size.
   void Reset();
 
@@ -70,7 +64,6 @@ class ChunkedIntCoder {
   std::vector<uint64_t> chunk_lens_;  // byte length of each closed chunk
   std::vector<uint8_t> final_;        // bytes of the closed chunks
   std::vector<uint8_t> chunk_buf_;    // bytes of the open chunk
-  std::vector<uint8_t> header_;       // scratch for Write
   uint64_t curr_chunk_ = 0;
   uint64_t chunk_end_ = 0;  // first document past the open chunk
   bool closed_ = false;

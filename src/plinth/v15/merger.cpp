@@ -87,7 +87,7 @@ class Merger {
   std::unique_ptr<ChunkedIntCoder> freqs_;
   std::unique_ptr<ChunkedIntCoder> locs_;
   PostingsWriter postings_writer_;
-  Roaring bitmap_;
+  std::vector<uint32_t> docs_;  // new numbers of the term being merged, ascending
   std::vector<std::unique_ptr<segment::PostingsList>> lists_;  // per input, reused
   std::unique_ptr<segment::PostingsIterator> itr_;
   std::vector<LocationRecord> loc_records_;
@@ -282,7 +282,7 @@ Status Merger::WriteFieldPostings(uint64_t field) {
     if (!chunk_size) return Fail(std::move(chunk_size).error());
     freqs_->SetChunkSize(*chunk_size, new_doc_count_ - 1);
     locs_->SetChunkSize(*chunk_size, new_doc_count_ - 1);
-    roaring_bitmap_clear(&bitmap_.roaring);
+    docs_.clear();
     for (size_t i : terms->Inputs()) {
       NIMBO_RETURN_IF_ERROR(AppendPostings(i, static_cast<PostingsList&>(*lists_[i])));
     }
@@ -310,7 +310,7 @@ Status Merger::AppendPostings(size_t input, PostingsList& list) {
       const PostingsIterator::RawPosting& p = **raw;
       const uint64_t n = p.number < new_nums.size() ? new_nums[p.number] : kDropped;
       if (n == kDropped) return Fail("see hit with dropped doc num");
-      bitmap_.add(static_cast<uint32_t>(n));
+      docs_.push_back(static_cast<uint32_t>(n));
       freqs_->AddBytes(n, p.freqBytes);
       if (!p.locBytes.empty()) locs_->AddBytes(n, p.locBytes);
       last_doc_ = n;
@@ -325,7 +325,7 @@ Status Merger::AppendPostings(size_t input, PostingsList& list) {
     const segment::Posting& p = **next;
     const uint64_t n = p.Number() < new_nums.size() ? new_nums[p.Number()] : kDropped;
     if (n == kDropped) return Fail("see hit with dropped docNum");
-    bitmap_.add(static_cast<uint32_t>(n));
+    docs_.push_back(static_cast<uint32_t>(n));
     const auto locations = p.Locations();
     AddFreqNormEntry(freqs_.get(), n, {p.Frequency(), !locations.empty(), p.NormUint64()});
     if (!locations.empty()) {
@@ -348,10 +348,10 @@ Status Merger::FinishTerm(const std::string& term) {
   freqs_->Close();
   locs_->Close();
   std::optional<OneHit> one_hit;
-  if (bitmap_.cardinality() == 1 && locs_->Empty() && last_freq_ == 1 && bitmap_.minimum() == last_doc_) {
+  if (docs_.size() == 1 && locs_->Empty() && last_freq_ == 1 && docs_.front() == last_doc_) {
     one_hit = OneHit{last_doc_, last_norm_bits_};
   }
-  auto value = postings_writer_.Write(bitmap_, freqs_.get(), locs_.get(), one_hit, w_);
+  auto value = postings_writer_.Write(docs_, *freqs_, *locs_, one_hit, w_);
   if (!value) return Fail(std::move(value).error());
   if (*value != 0) NIMBO_RETURN_IF_ERROR(dict_->Insert(term, *value));
   last_doc_ = last_freq_ = last_norm_bits_ = 0;

@@ -1,27 +1,33 @@
 #include "plinth/v15/postings_writer.h"
 
+#include "plinth/v15/encoding.h"
+#include "plinth/v15/roaring_io.h"
+
 namespace nimbo::plinth::v15 {
 
-Result<uint64_t> PostingsWriter::Write(const Roaring& postings, ChunkedIntCoder* freqs, ChunkedIntCoder* locs,
-                                       const std::optional<OneHit>& one_hit, CountHashWriter* w) {
-  const uint64_t docs = postings.cardinality();
-  if (docs == 0) return 0;
-  if (one_hit && docs == 1 && postings.minimum() == one_hit->docNum) {
+Result<uint64_t> PostingsWriter::Write(std::span<const uint32_t> docs, const ChunkedIntCoder& freqs,
+                                       const ChunkedIntCoder& locs, const std::optional<OneHit>& one_hit,
+                                       CountHashWriter* w) {
+  if (docs.empty()) return 0;
+  if (one_hit && docs.size() == 1 && docs.front() == one_hit->docNum) {
     if (auto value = EncodeOneHit(one_hit->docNum, one_hit->normBits)) return *value;
   }
-  auto freq_at = freqs->WriteAt(w);
-  if (!freq_at) return Fail(std::move(freq_at).error());
-  auto loc_at = locs->WriteAt(w);
-  if (!loc_at) return Fail(std::move(loc_at).error());
+  // Offsets are the writer's count where each part will land.
+  const uint64_t base = w->Count();
+  buf_.clear();
+  const uint64_t freq_offset = freqs.Empty() ? 0 : base + buf_.size();
+  if (!freqs.Empty()) freqs.AppendStream(&buf_);
+  const uint64_t loc_offset = locs.Empty() ? 0 : base + buf_.size();
+  if (!locs.Empty()) locs.AppendStream(&buf_);
+  const uint64_t postings_offset = base + buf_.size();
 
-  bitmap_buf_.resize(postings.getSizeInBytes(/*portable=*/true));
-  const size_t bitmap_len = postings.write(bitmap_buf_.data(), /*portable=*/true);
-
-  const uint64_t postings_offset = w->Count();
-  NIMBO_RETURN_IF_ERROR(w->WriteUvarint(freq_at->first));
-  NIMBO_RETURN_IF_ERROR(w->WriteUvarint(loc_at->first));
-  NIMBO_RETURN_IF_ERROR(w->WriteUvarint(bitmap_len));
-  NIMBO_RETURN_IF_ERROR(w->WriteAll({reinterpret_cast<const uint8_t*>(bitmap_buf_.data()), bitmap_len}));
+  bitmap_.clear();
+  AppendPortableBitmap(docs, &bitmap_);
+  AppendUvarint(&buf_, freq_offset);
+  AppendUvarint(&buf_, loc_offset);
+  AppendUvarint(&buf_, bitmap_.size());
+  buf_.insert(buf_.end(), bitmap_.begin(), bitmap_.end());
+  NIMBO_RETURN_IF_ERROR(w->WriteAll(buf_));
   return postings_offset;
 }
 

@@ -7,12 +7,12 @@
 // record's offset, a 1-hit value standing for the whole term, or 0 for a
 // term without documents, which gets no dictionary entry.
 //
-// Keeps a serialization buffer across terms. Not safe for concurrent use.
-
-#include <roaring/roaring.hh>
+// A term's bytes are assembled in one buffer kept across terms and handed
+// to the writer at once. Not safe for concurrent use.
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "plinth/v15/chunked_int_coder.h"
@@ -24,15 +24,17 @@ namespace nimbo::plinth::v15 {
 
 class PostingsWriter {
  public:
-  // `one_hit` is given when the caller has found the term eligible for a
-  // 1-hit value (one document, frequency 1, no locations); it is used only
-  // when the bitmap holds exactly that one document and its number fits 31
-  // bits, and then nothing is written. REQUIRES: both coders closed.
-  Result<uint64_t> Write(const Roaring& postings, ChunkedIntCoder* freqs, ChunkedIntCoder* locs,
+  // `docs` are the term's documents, ascending. `one_hit` is given when the
+  // caller has found the term eligible for a 1-hit value (one document,
+  // frequency 1, no locations); it is used only when `docs` is exactly that
+  // one document and its number fits 31 bits, and then nothing is written.
+  // REQUIRES: both coders closed.
+  Result<uint64_t> Write(std::span<const uint32_t> docs, const ChunkedIntCoder& freqs, const ChunkedIntCoder& locs,
                          const std::optional<OneHit>& one_hit, CountHashWriter* w);
 
  private:
-  std::vector<char> bitmap_buf_;
+  std::vector<uint8_t> buf_;
+  std::vector<uint8_t> bitmap_;
 };
 
 }  // namespace nimbo::plinth::v15

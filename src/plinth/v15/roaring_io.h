@@ -1,15 +1,22 @@
 #pragma once
-// Reading bitmaps in the portable serialization, and counting their
-// documents without building them.
+// Bitmaps in the portable serialization: read through the bitmap library,
+// written directly from sorted document numbers.
 
 #include <roaring/roaring.hh>
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "util/error.h"
 
 namespace nimbo::plinth::v15 {
+
+// Appends the portable serialization of the ascending, distinct document
+// numbers `docs`: the bytes the bitmap library writes for the same set
+// built by adding them (array containers up to 4096 values per 2^16 block,
+// bitmap containers above, no runs), without building the bitmap.
+void AppendPortableBitmap(std::span<const uint32_t> docs, std::vector<uint8_t>* out);
 
 // Replaces `*out` with the bitmap serialized in `bytes`, which must be
 // exactly one serialization. Fails with "error loading roaring bitmap: %v".

@@ -55,14 +55,9 @@ struct Written {
 };
 Written WriteStream(ChunkedIntCoder* coder, size_t prefix = 0) {
   Written out;
-  weft::VectorWriter sink(&out.bytes);
-  CountHashWriter w(&sink);
-  EXPECT_TRUE(w.WriteAll(std::vector<uint8_t>(prefix, 0xEE)));
-  auto at = coder->WriteAt(&w);
-  EXPECT_TRUE(at) << at.error().message();
-  out.offset = at->first;
-  out.length = at->second;
-  EXPECT_EQ(w.Count(), out.bytes.size());
+  out.bytes.assign(prefix, 0xEE);
+  out.offset = coder->Empty() ? 0 : prefix;
+  if (!coder->Empty()) out.length = coder->AppendStream(&out.bytes);
   return out;
 }
 

@@ -16,11 +16,8 @@ using testing::Bytes;
 // The bytes of a closed coder's only chunk.
 std::vector<uint8_t> OnlyChunk(ChunkedIntCoder* coder) {
   coder->Close();
-  std::vector<uint8_t> out;
-  weft::VectorWriter sink(&out);
-  CountHashWriter w(&sink);
-  EXPECT_TRUE(w.WriteAll(Bytes({0xEE})));  // streams never start at offset 0
-  EXPECT_TRUE(coder->Write(&w));
+  std::vector<uint8_t> out = Bytes({0xEE});  // streams never start at offset 0
+  coder->AppendStream(&out);
   ChunkedIntDecoder d;
   EXPECT_TRUE(d.Reset(out, 1));
   auto chunk = d.Chunk(0);

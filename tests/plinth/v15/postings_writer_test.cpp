@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <vector>
 
 #include "plinth/v15/byte_reader.h"
 #include "plinth/v15/chunked_int_decoder.h"
+#include "plinth/v15/roaring_io.h"
 #include "test_util.h"
 
 namespace nimbo::plinth::v15 {
@@ -22,12 +25,12 @@ struct Term {
   ChunkedIntCoder locs;
   CountHashWriter w;
   PostingsWriter writer;
-  Roaring postings;
+  std::vector<uint32_t> postings;
 
   Result<uint64_t> Write(const std::optional<OneHit>& one_hit = std::nullopt) {
     freqs.Close();
     locs.Close();
-    return writer.Write(postings, &freqs, &locs, one_hit, &w);
+    return writer.Write(postings, freqs, locs, one_hit, &w);
   }
 };
 
@@ -35,7 +38,7 @@ TEST(PostingsWriter, StreamsThenRecordWithPortableBitmap) {
   Term t;
   // The frequency stream starts at the writer's count, not at 0.
   ASSERT_TRUE(t.w.WriteAll(Bytes("prefix")));
-  t.postings.add(3);
+  t.postings.push_back(3);
   t.freqs.Add(3, {2 * 2 + 1, 7});                 // freq 2, has locations, normBits 7
   t.locs.Add(3, {10, 1, 1, 0, 2, 0, 1, 2, 3, 5, 0});  // 10 bytes: two locations of field 1
   auto offset = t.Write();
@@ -63,7 +66,7 @@ TEST(PostingsWriter, RecordReadsBack) {
   // offset 0 means "no stream".
   ASSERT_TRUE(t.w.WriteAll(Bytes("stored")));
   for (uint32_t d : {0u, 4u, 9u}) {
-    t.postings.add(d);
+    t.postings.push_back(d);
     // Frequency d, no locations; a frequency of 0 has no norm.
     if (d == 0) {
       t.freqs.Add(d, {0});
@@ -80,7 +83,7 @@ TEST(PostingsWriter, RecordReadsBack) {
   auto bitmap = *r.Bytes(*r.Uvarint());
   EXPECT_TRUE(r.AtEnd());
   const Roaring back = Roaring::readSafe(reinterpret_cast<const char*>(bitmap.data()), bitmap.size());
-  EXPECT_EQ(back, t.postings);
+  EXPECT_EQ(back, Roaring(t.postings.size(), t.postings.data()));
 
   ChunkedIntDecoder freqs;
   ASSERT_TRUE(freqs.Reset(t.out, freq_offset));
@@ -110,7 +113,7 @@ TEST(PostingsWriter, EmptyAndOneHitTermsWriteNothing) {
   }
   {
     Term t;
-    t.postings.add(5);
+    t.postings.push_back(5);
     t.freqs.Add(5, {2, 7});
     auto v = t.Write(OneHit{5, 7});
     ASSERT_TRUE(v);
@@ -121,13 +124,50 @@ TEST(PostingsWriter, EmptyAndOneHitTermsWriteNothing) {
   for (uint32_t second : {6u, 0x80000000u}) {
     Term t;
     t.freqs.SetChunkSize(0x100000000, 0xFFFFFFFF);
-    t.postings.add(second);
-    if (second == 6) t.postings.add(5);
+    if (second == 6) t.postings.push_back(5);
+    t.postings.push_back(second);
     t.freqs.Add(second, {2, 7});
     auto v = t.Write(OneHit{second == 6 ? 5u : second, 7});
     ASSERT_TRUE(v);
     EXPECT_FALSE(IsOneHit(*v)) << second;
     EXPECT_GT(t.w.Count(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace nimbo::plinth::v15
+
+namespace nimbo::plinth::v15 {
+namespace {
+
+// Our serialization must be byte for byte what the bitmap library writes
+// for the same set, so that segments do not depend on who wrote them.
+TEST(PortableBitmap, SameBytesAsTheLibrary) {
+  std::mt19937 rng(11);
+  const std::vector<std::vector<uint32_t>> sets = [&] {
+    std::vector<std::vector<uint32_t>> out;
+    out.push_back({0});
+    out.push_back({65535, 65536, 0xFFFFFFFFu});
+    std::vector<uint32_t> dense(5000);  // one bitmap container
+    for (uint32_t i = 0; i < 5000; ++i) dense[i] = 7 * i;
+    out.push_back(dense);
+    std::vector<uint32_t> exactly(4096);  // the largest array container
+    for (uint32_t i = 0; i < 4096; ++i) exactly[i] = 70000 + 3 * i;
+    out.push_back(exactly);
+    for (int n : {10, 300, 20000}) {
+      std::set<uint32_t> s;
+      while (s.size() < static_cast<size_t>(n)) s.insert(rng() % 400000);
+      out.emplace_back(s.begin(), s.end());
+    }
+    return out;
+  }();
+  for (const auto& docs : sets) {
+    Roaring r(docs.size(), docs.data());
+    std::vector<char> want(r.getSizeInBytes(true));
+    want.resize(r.write(want.data(), true));
+    std::vector<uint8_t> got;
+    AppendPortableBitmap(docs, &got);
+    EXPECT_EQ(std::vector<uint8_t>(want.begin(), want.end()), got) << docs.size() << " documents";
   }
 }
 
