@@ -16,7 +16,7 @@ void ChunkedIntCoder::SetChunkSize(uint64_t chunk_size, uint64_t max_doc_num) {
   chunk_size_ = chunk_size;
   chunk_lens_.assign(max_doc_num / chunk_size + 1, 0);
   final_.clear();
-  chunk_buf_.clear();
+  open_start_ = 0;
   curr_chunk_ = 0;
   chunk_end_ = chunk_size_;
   closed_ = false;
@@ -25,7 +25,7 @@ void ChunkedIntCoder::SetChunkSize(uint64_t chunk_size, uint64_t max_doc_num) {
 void ChunkedIntCoder::Reset() {
   std::fill(chunk_lens_.begin(), chunk_lens_.end(), 0);
   final_.clear();
-  chunk_buf_.clear();
+  open_start_ = 0;
   curr_chunk_ = 0;
   chunk_end_ = chunk_size_;
   closed_ = false;
@@ -47,18 +47,22 @@ void ChunkedIntCoder::MoveToChunkOf(uint64_t doc_num) {
 
 void ChunkedIntCoder::Add(uint64_t doc_num, std::initializer_list<uint64_t> values) {
   MoveToChunkOf(doc_num);
-  for (uint64_t v : values) AppendUvarint(&chunk_buf_, v);
+  for (uint64_t v : values) AppendUvarint(&final_, v);
 }
 
 void ChunkedIntCoder::AddBytes(uint64_t doc_num, std::span<const uint8_t> bytes) {
   MoveToChunkOf(doc_num);
-  chunk_buf_.insert(chunk_buf_.end(), bytes.begin(), bytes.end());
+  // Entries are a few bytes: copying them inline beats a copy call.
+  if (bytes.size() <= 16) {
+    for (uint8_t b : bytes) final_.push_back(b);
+  } else {
+    final_.insert(final_.end(), bytes.begin(), bytes.end());
+  }
 }
 
 void ChunkedIntCoder::CloseOpenChunk() {
-  chunk_lens_[curr_chunk_] = chunk_buf_.size();
-  final_.insert(final_.end(), chunk_buf_.begin(), chunk_buf_.end());
-  chunk_buf_.clear();
+  chunk_lens_[curr_chunk_] = final_.size() - open_start_;
+  open_start_ = final_.size();
 }
 
 void ChunkedIntCoder::Close() {

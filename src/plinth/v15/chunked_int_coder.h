@@ -52,7 +52,7 @@ class ChunkedIntCoder {
   void Reset();
 
   uint64_t chunk_size() const { return chunk_size_; }
-  // True when no chunk holds a byte. REQUIRES: closed.
+  // True when no chunk holds a byte.
   bool Empty() const { return final_.empty(); }
   uint64_t chunk_count() const { return chunk_lens_.size(); }
 
@@ -62,8 +62,8 @@ class ChunkedIntCoder {
 
   uint64_t chunk_size_;
   std::vector<uint64_t> chunk_lens_;  // byte length of each closed chunk
-  std::vector<uint8_t> final_;        // bytes of the closed chunks
-  std::vector<uint8_t> chunk_buf_;    // bytes of the open chunk
+  std::vector<uint8_t> final_;        // bytes of every chunk, the open one last
+  size_t open_start_ = 0;             // where the open chunk starts in final_
   uint64_t curr_chunk_ = 0;
   uint64_t chunk_end_ = 0;  // first document past the open chunk
   bool closed_ = false;

@@ -38,13 +38,13 @@ inline size_t UvarintLen(uint64_t v) {
 }
 
 inline void AppendUvarint(std::vector<uint8_t>* out, uint64_t v) {
-  // Most values in postings fit one byte: keep that path free of a copy.
-  if (v < 0x80) {
-    out->push_back(static_cast<uint8_t>(v));
-    return;
+  // Byte by byte: postings append millions of short values, and an inlined
+  // push_back beats a copy call for each.
+  while (v >= 0x80) {
+    out->push_back(static_cast<uint8_t>(v) | 0x80);
+    v >>= 7;
   }
-  uint8_t buf[kMaxUvarintLen];
-  out->insert(out->end(), buf, buf + EncodeUvarint(v, buf));
+  out->push_back(static_cast<uint8_t>(v));
 }
 
 inline void EncodeU64(uint64_t v, uint8_t* out) {
