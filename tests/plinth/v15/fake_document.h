@@ -19,7 +19,7 @@ inline constexpr uint32_t kStored = index::FieldIndexingOptions::kStoreField;
 inline constexpr uint32_t kVectors = index::FieldIndexingOptions::kIncludeTermVectors;
 inline constexpr uint32_t kDocValues = index::FieldIndexingOptions::kDocValues;
 
-struct LocSpec {
+struct LocDef {
   std::string field;  // empty: the field's own
   int64_t pos = 0;
   int64_t start = 0;
@@ -27,34 +27,34 @@ struct LocSpec {
   std::vector<uint64_t> arrayPositions;
 };
 
-struct TermSpec {
+struct TermDef {
   std::string term;
   uint64_t freq = 1;
-  std::vector<LocSpec> locs;
+  std::vector<LocDef> locs;
 };
 
-struct FieldSpec {
+struct FieldDef {
   std::string name;
   uint32_t options = kIndexed | kStored;
   char type = 't';
   std::string value;
   std::vector<uint64_t> arrayPositions;
   int length = -1;  // -1: the sum of the term frequencies
-  std::vector<TermSpec> terms;
+  std::vector<TermDef> terms;
   bool composite = false;
 };
 
 class FakeField : public index::CompositeField {
  public:
-  explicit FakeField(FieldSpec spec) : spec_(std::move(spec)) {
-    if (spec_.length < 0) {
-      spec_.length = 0;
-      for (const TermSpec& t : spec_.terms) spec_.length += static_cast<int>(t.freq);
+  explicit FakeField(FieldDef def) : def_(std::move(def)) {
+    if (def_.length < 0) {
+      def_.length = 0;
+      for (const TermDef& t : def_.terms) def_.length += static_cast<int>(t.freq);
     }
-    for (const TermSpec& t : spec_.terms) {
+    for (const TermDef& t : def_.terms) {
       index::TokenFreq& tf = tfs_.Entry(t.term);
       tf.SetFrequency(t.freq);
-      for (const LocSpec& l : t.locs) {
+      for (const LocDef& l : t.locs) {
         index::TokenLocation loc;
         loc.Field = l.field;
         loc.Position = l.pos;
@@ -66,32 +66,32 @@ class FakeField : public index::CompositeField {
     }
   }
 
-  const FieldSpec& spec() const { return spec_; }
+  const FieldDef& def() const { return def_; }
 
-  std::string_view Name() const override { return spec_.name; }
-  const std::vector<uint64_t>& ArrayPositions() const override { return spec_.arrayPositions; }
-  index::FieldIndexingOptions Options() const override { return index::FieldIndexingOptions(spec_.options); }
-  std::string_view Value() const override { return spec_.value; }
-  char EncodedFieldType() const override { return spec_.type; }
-  uint64_t NumPlainTextBytes() const override { return spec_.value.size(); }
+  std::string_view Name() const override { return def_.name; }
+  const std::vector<uint64_t>& ArrayPositions() const override { return def_.arrayPositions; }
+  index::FieldIndexingOptions Options() const override { return index::FieldIndexingOptions(def_.options); }
+  std::string_view Value() const override { return def_.value; }
+  char EncodedFieldType() const override { return def_.type; }
+  uint64_t NumPlainTextBytes() const override { return def_.value.size(); }
   void Analyze() override {}
-  int AnalyzedLength() const override { return spec_.length; }
+  int AnalyzedLength() const override { return def_.length; }
   const index::TokenFrequencies& AnalyzedTokenFrequencies() const override { return tfs_; }
   void Compose(std::string_view, int, const index::TokenFrequencies&) override {
     NIMBO_CHECK_MSG(false, "segment tests give composite fields their terms outright");
   }
 
  private:
-  FieldSpec spec_;
+  FieldDef def_;
   index::TokenFrequencies tfs_;
 };
 
 class FakeDocument : public index::Document {
  public:
-  FakeDocument(std::string id, const std::vector<FieldSpec>& fields) : id_(std::move(id)) {
-    FieldSpec id_field{"_id", kIndexed | kStored, 't', id_, {}, 1, {{id_, 1, {}}}};
+  FakeDocument(std::string id, const std::vector<FieldDef>& fields) : id_(std::move(id)) {
+    FieldDef id_field{"_id", kIndexed | kStored, 't', id_, {}, 1, {{id_, 1, {}}}};
     fields_.push_back(std::make_unique<FakeField>(std::move(id_field)));
-    for (const FieldSpec& f : fields) {
+    for (const FieldDef& f : fields) {
       (f.composite ? composites_ : fields_).push_back(std::make_unique<FakeField>(f));
     }
   }

@@ -27,7 +27,7 @@ namespace {
 using segment::kDropped;
 using testing::Docs;
 using testing::FakeDocument;
-using testing::FieldSpec;
+using testing::FieldDef;
 using testing::kIndexed;
 using testing::kStored;
 using testing::Model;
@@ -47,11 +47,11 @@ class SegmentMergeTest : public testing::SegmentFixture {
   }
 };
 
-Docs Plain(const std::vector<std::pair<std::string, std::vector<testing::TermSpec>>>& docs) {
+Docs Plain(const std::vector<std::pair<std::string, std::vector<testing::TermDef>>>& docs) {
   Docs out;
   for (const auto& [id, terms] : docs) {
     out.push_back(std::make_unique<FakeDocument>(
-        id, std::vector<FieldSpec>{{"f", kIndexed | kStored, 't', id, {}, 4, terms}}));
+        id, std::vector<FieldDef>{{"f", kIndexed | kStored, 't', id, {}, 4, terms}}));
   }
   return out;
 }

@@ -23,14 +23,14 @@ Model ModelOf(const Docs& docs) {
     std::map<std::string, uint64_t> lengths;
     std::map<std::string, std::map<std::string, ExpPosting>> folded;
     auto fold = [&](const FakeField& f) {
-      const FieldSpec& s = f.spec();
+      const FieldDef& s = f.def();
       names.insert(s.name);
       lengths[s.name] += static_cast<uint64_t>(s.length);
       auto& terms = folded[s.name];
-      for (const TermSpec& t : s.terms) {
+      for (const TermDef& t : s.terms) {
         ExpPosting& p = terms[t.term];
         p.freq += t.freq;
-        for (const LocSpec& l : t.locs) {
+        for (const LocDef& l : t.locs) {
           p.locs.push_back({l.field.empty() ? s.name : l.field, static_cast<uint64_t>(l.pos),
                             static_cast<uint64_t>(l.start), static_cast<uint64_t>(l.end), l.arrayPositions});
         }
@@ -47,7 +47,7 @@ Model ModelOf(const Docs& docs) {
 
     std::vector<ExpStored> stored;
     for (const auto& f : doc.fields()) {
-      const FieldSpec& s = f->spec();
+      const FieldDef& s = f->def();
       if (s.options & kDocValues) m.docValueFields.insert(s.name);
       if (!(s.options & kStored)) continue;
       if (s.name == "_id") continue;

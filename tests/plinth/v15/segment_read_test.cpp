@@ -29,7 +29,7 @@ namespace {
 using testing::Docs;
 using testing::ExpPosting;
 using testing::FakeDocument;
-using testing::FieldSpec;
+using testing::FieldDef;
 using testing::Model;
 
 using SegmentReadTest = testing::SegmentFixture;
@@ -189,7 +189,7 @@ TEST_F(SegmentReadTest, LayoutOfTheSmallestSegments) {
   // One document, only "_id": metadata of one uvarint, an empty Snappy
   // block, and a one-term "_id" dictionary.
   Docs one;
-  one.push_back(std::make_unique<FakeDocument>("id7", std::vector<FieldSpec>{}));
+  one.push_back(std::make_unique<FakeDocument>("id7", std::vector<FieldDef>{}));
   auto seg = Build(one);
   const auto mem = static_cast<SegmentBase&>(*seg).mem();
   ASSERT_GE(mem.size(), 7u);
@@ -216,7 +216,7 @@ TEST_F(SegmentReadTest, LayoutOfTheSmallestSegments) {
 TEST_F(SegmentReadTest, DocValueAreaStartsWithEmptyChunksBeforeTheFirstValue) {
   Docs docs;
   for (int i = 0; i <= 2048; ++i) {
-    std::vector<FieldSpec> fields;
+    std::vector<FieldDef> fields;
     if (i == 2048) fields.push_back({"dv", testing::kIndexed | testing::kDocValues, 't', "", {}, 1, {{"v", 1, {}}}});
     docs.push_back(std::make_unique<FakeDocument>(std::to_string(i), fields));
   }

@@ -47,7 +47,7 @@ TEST_F(SegmentTest, BuiltPersistedAndMergedSegmentsAnswerWhatWentIn) {
       {"no documents", [] { return Docs{}; }},
       {"one document with only _id", [] {
          Docs d;
-         d.push_back(std::make_unique<testing::FakeDocument>("only", std::vector<testing::FieldSpec>{}));
+         d.push_back(std::make_unique<testing::FakeDocument>("only", std::vector<testing::FieldDef>{}));
          return d;
        }},
       {"every field kind", testing::KindsCorpus},
