@@ -22,10 +22,11 @@ class CountHashWriter final : public weft::Writer {
       : sink_(sink), reporter_(reporter) {}
 
   // A writer that only counts: for sinks that keep every byte (a segment
-  // built in memory), checksumming the whole buffer once at the end is
-  // much cheaper than extending the CRC over each small write.
-  static CountHashWriter CountOnly(weft::Writer* sink) {
-    CountHashWriter w(sink);
+  // built in memory), or that pass them through a checksumming writer
+  // after a buffer, extending the CRC over large runs at once is much
+  // cheaper than over each small write.
+  static CountHashWriter CountOnly(weft::Writer* sink, segment::StatsReporter* reporter = nullptr) {
+    CountHashWriter w(sink, reporter);
     w.checksum_ = false;
     return w;
   }

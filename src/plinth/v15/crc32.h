@@ -1,6 +1,8 @@
 #pragma once
 // The segment checksum: zlib's CRC-32 (the gzip one), extended over bytes in
-// any number of steps.
+// any number of steps. Long runs are folded with carry-less multiplication
+// where the processor has it (same result, many times faster than zlib's
+// tables); short ones and other processors go through zlib.
 
 #include <cstdint>
 #include <span>

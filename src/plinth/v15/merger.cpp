@@ -52,7 +52,9 @@ class Merger {
   Merger(std::vector<Input> inputs, std::stop_token closing, CountHashWriter* w)
       : inputs_(std::move(inputs)), closing_(std::move(closing)), w_(w) {}
 
-  Status Run(uint64_t* bytes_written);
+  // Writes every section but the footer, whose checksum the caller takes
+  // from below its buffering; returns the layout the footer describes.
+  Result<SegmentLayout> Run();
 
  private:
   Status CheckClosing() const {
@@ -108,7 +110,7 @@ void Merger::NumberFields() {
   fields_inv_.insert(fields_inv_.begin(), "_id");
 }
 
-Status Merger::Run(uint64_t* bytes_written) {
+Result<SegmentLayout> Merger::Run() {
   NumberFields();
   for (const Input& in : inputs_) {
     const uint64_t count = in.sb->Count();
@@ -133,11 +135,7 @@ Status Merger::Run(uint64_t* bytes_written) {
   auto fields_index = WriteFields(w_, fields_inv_, dict_locs_);
   if (!fields_index) return Fail(std::move(fields_index).error());
   layout_.fieldsIndexOffset = *fields_index;
-
-  const auto tail = EncodeFooter(FooterOf(layout_), w_->Crc());
-  NIMBO_RETURN_IF_ERROR(w_->WriteAll(tail));
-  *bytes_written = w_->Count();
-  return {};
+  return layout_;
 }
 
 // ---- stored fields
@@ -405,10 +403,18 @@ Result<segment::MergeResult> MergeSegments(std::span<const std::shared_ptr<segme
   auto file = FileWriter::Create(path, kSegmentFileMode);
   if (!file) return Fail(std::move(file).error());
   auto run = [&]() -> Status {
-    weft::BufferedWriter buffered(&*file, kDefaultFileMergerBufferSize);
-    CountHashWriter w(&buffered, stats);
+    // The checksum is taken under the buffer, over the large runs it passes
+    // on, rather than over each of the merge's many small writes.
+    CountHashWriter checksummed(&*file);
+    weft::BufferedWriter buffered(&checksummed, kDefaultFileMergerBufferSize);
+    CountHashWriter w = CountHashWriter::CountOnly(&buffered, stats);
     Merger merger(std::move(inputs), std::move(closing), &w);
-    NIMBO_RETURN_IF_ERROR(merger.Run(&result.bytesWritten));
+    auto layout = merger.Run();
+    if (!layout) return Fail(std::move(layout).error());
+    // The footer's checksum covers every byte before it.
+    NIMBO_RETURN_IF_ERROR(buffered.Flush());
+    NIMBO_RETURN_IF_ERROR(w.WriteAll(EncodeFooter(FooterOf(*layout), checksummed.Crc())));
+    result.bytesWritten = w.Count();
     NIMBO_RETURN_IF_ERROR(buffered.Flush());
     NIMBO_RETURN_IF_ERROR(file->Sync());
     return file->Close();
