@@ -131,8 +131,10 @@ void BM_BuildSegment(benchmark::State& state) {
   for (auto* d : batch.ptrs) {
     auto count = [&](const nimbo::index::Field& f) {
       visits += f.AnalyzedTokenFrequencies().size();
-      for (const auto& [t, tf] : f.AnalyzedTokenFrequencies()) distinct.emplace(std::string(f.Name()), t);
-      for (const auto& [t, tf] : f.AnalyzedTokenFrequencies()) locations += tf.Locations.size();
+      for (const auto term : f.AnalyzedTokenFrequencies()) {
+        distinct.emplace(std::string(f.Name()), std::string(term.text));
+        locations += term.locations.size();
+      }
     };
     d->VisitFields([&](nimbo::index::Field& f) { count(f); });
     d->VisitComposite([&](nimbo::index::CompositeField& f) { count(f); });
@@ -193,14 +195,11 @@ std::shared_ptr<nimbo::segment::Segment> MillionPostings() {
     static std::vector<nimbo::index::TokenFrequencies> variants(3);
     static std::vector<std::unique_ptr<SharedField>> fields;
     for (int v = 0; v < 3; ++v) {
-      nimbo::index::TokenFreq& tf = variants[v].Entry("t");
-      tf.SetFrequency(v + 1);
+      const uint32_t entry = variants[v].Intern("t");
+      variants[v].AddFrequency(entry, v + 1);
       for (int k = 0; k <= v; ++k) {
-        nimbo::index::TokenLocation l;
-        l.Position = k + 1;
-        l.Start = 5 * k;
-        l.End = 5 * k + 4;
-        tf.Locations.push_back(l);
+        const nimbo::index::TokenLocation l{.Start = 5 * k, .End = 5 * k + 4, .Position = k + 1};
+        variants[v].AppendLocations(entry, std::span(&l, 1));
       }
       fields.push_back(std::make_unique<SharedField>(&variants[v], 10 + v));
     }

@@ -6,16 +6,27 @@ index::TokenFrequencies TokenFrequency(const TokenStream& tokens, const std::vec
                                        index::FieldIndexingOptions options) {
   index::TokenFrequencies result(tokens.size());
   const bool countFrequency = !options.SkipFreqNorm();
-  const bool keepLocations = options.IncludeTermVectors();
-  for (const Token& token : tokens) {
-    index::TokenFreq& entry = result.Entry(token.Term);
-    if (keepLocations) {
-      entry.Locations.push_back(index::TokenLocation{
-          .Field = {}, .ArrayPositions = arrayPositions, .Start = token.Start, .End = token.End,
-          .Position = token.Position});
+  if (!options.IncludeTermVectors()) {
+    for (const Token& token : tokens) {
+      const uint32_t entry = result.Intern(token.Term);
+      if (countFrequency) result.AddFrequency(entry, 1);
     }
-    if (countFrequency) entry.SetFrequency(entry.Frequency() + 1);
+    return result;
   }
+  const uint32_t positions = result.ArrayPositionsRef(arrayPositions);
+  std::vector<uint32_t> entries;
+  std::vector<index::TokenLocation> locations;
+  entries.reserve(tokens.size());
+  locations.reserve(tokens.size());
+  for (const Token& token : tokens) {
+    const uint32_t entry = result.Intern(token.Term);
+    if (countFrequency) result.AddFrequency(entry, 1);
+    entries.push_back(entry);
+    locations.push_back(index::TokenLocation{
+        .Start = token.Start, .End = token.End, .Position = token.Position, .ArrayPositionsRef = positions});
+  }
+  // Grouped, each term's locations are one contiguous run.
+  result.AppendLocationsGrouped(entries, locations);
   return result;
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "index/batch.h"
 #include "index/field_indexing_options.h"
@@ -59,43 +62,79 @@ TEST(TermFieldDocTest, ResetKeepsStorageAndSizeCountsVectors) {
   EXPECT_EQ(doc.Vectors.capacity(), capacity);
 }
 
+// Positions of a term's locations with their field and array positions.
+std::vector<std::string> Describe(const TokenFrequencies& tfs, std::string_view term) {
+  std::vector<std::string> out;
+  const auto found = tfs.Find(term);
+  for (const TokenLocation& l : found->locations) {
+    std::string d = std::to_string(l.Position) + "@" + std::string(tfs.FieldOf(l));
+    for (uint64_t p : tfs.ArrayPositionsOf(l)) d += "[" + std::to_string(p) + "]";
+    out.push_back(d);
+  }
+  return out;
+}
+
 TEST(TokenFrequenciesTest, MergeAllAddsFrequenciesAndRelabelsLocations) {
   TokenFrequencies composite;
-  TokenFreq& mine = composite.Entry("a");
-  mine.SetFrequency(1);
-  mine.Locations.push_back(TokenLocation{.Field = "x", .Start = 0, .End = 1, .Position = 1});
+  const uint32_t mine = composite.Intern("a");
+  composite.AddFrequency(mine, 1);
+  const TokenLocation x{.Start = 0, .End = 1, .Position = 1, .FieldRef = composite.FieldRef("x")};
+  composite.AppendLocations(mine, std::span(&x, 1));
 
   TokenFrequencies field;
-  TokenFreq& shared = field.Entry("a");
-  shared.SetFrequency(2);
-  shared.Locations.push_back(TokenLocation{.Start = 5, .End = 6, .Position = 3});
-  shared.Locations.push_back(TokenLocation{.Start = 9, .End = 10, .Position = 5});
-  field.Entry("b").SetFrequency(1);
+  const uint32_t shared = field.Intern("a");
+  field.AddFrequency(shared, 2);
+  const std::vector<uint64_t> at{7, 1};
+  const std::vector<TokenLocation> locations{
+      {.Start = 5, .End = 6, .Position = 3, .ArrayPositionsRef = field.ArrayPositionsRef(at)},
+      {.Start = 9, .End = 10, .Position = 5}};
+  field.AppendLocations(shared, locations);
+  field.AddFrequency(field.Intern("b"), 1);
 
   composite.MergeAll("body", field);
-  const TokenFreq* a = composite.Find("a");
-  ASSERT_NE(a, nullptr);
-  EXPECT_EQ(a->Frequency(), 3u);
-  ASSERT_EQ(a->Locations.size(), 3u);
-  EXPECT_EQ(a->Locations[0].Field, "x");
-  EXPECT_EQ(a->Locations[1].Field, "body");
-  EXPECT_EQ(a->Locations[2].Position, 5);
-  const TokenFreq* b = composite.Find("b");
-  ASSERT_NE(b, nullptr);
-  EXPECT_EQ(b->Term, "b");
-  EXPECT_EQ(b->Frequency(), 1u);
-  // The merged-from map is not changed.
-  EXPECT_TRUE(field.Find("a")->Locations[0].Field.empty());
+  composite.MergeAll("title", field);
+  const auto a = composite.Find("a");
+  ASSERT_TRUE(a.has_value());
+  EXPECT_EQ(a->frequency, 5u);
+  EXPECT_EQ(Describe(composite, "a"),
+            (std::vector<std::string>{"1@x", "3@body[7][1]", "5@body", "3@title[7][1]", "5@title"}));
+  const auto b = composite.Find("b");
+  ASSERT_TRUE(b.has_value());
+  EXPECT_EQ(b->text, "b");
+  EXPECT_EQ(b->frequency, 2u);
+  EXPECT_TRUE(b->locations.empty());
+  // The merged-from object is not changed.
+  EXPECT_EQ(Describe(field, "a"), (std::vector<std::string>{"3@[7][1]", "5@"}));
+  EXPECT_FALSE(composite.Find("c").has_value());
+}
+
+TEST(TokenFrequenciesTest, InternsManyTermsAndKeepsAppendedRunsInOrder) {
+  TokenFrequencies tfs;
+  // Enough terms to grow the lookup table several times.
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(tfs.Intern("t" + std::to_string(i)), static_cast<uint32_t>(i));
+  EXPECT_EQ(tfs.Intern("t500"), 500u);
+  // Runs of one term separated by another term's locations are chained.
+  const uint32_t t1 = tfs.Intern("t1"), t2 = tfs.Intern("t2");
+  for (int64_t p = 1; p <= 6; ++p) {
+    const TokenLocation l{.Position = p};
+    tfs.AppendLocations(p % 3 == 0 ? t2 : t1, std::span(&l, 1));
+  }
+  EXPECT_EQ(Describe(tfs, "t1"), (std::vector<std::string>{"1@", "2@", "4@", "5@"}));
+  EXPECT_EQ(Describe(tfs, "t2"), (std::vector<std::string>{"3@", "6@"}));
+  uint32_t seen = 0;
+  for (const auto term : tfs) EXPECT_EQ(term.text, "t" + std::to_string(seen++));
+  EXPECT_EQ(seen, 1000u);
 }
 
 TEST(TokenFrequenciesTest, SizeGrowsWithTermsAndLocations) {
-  TokenFrequencies empty;
-  TokenFrequencies one;
-  one.Entry("abc");
-  EXPECT_EQ(one.Size() - empty.Size(), 16 + 8 + 3 + one.Find("abc")->Size());
-  const uint64_t before = one.Find("abc")->Size();
-  one.Entry("abc").Locations.push_back(TokenLocation{.ArrayPositions = {4}});
-  EXPECT_EQ(one.Find("abc")->Size() - before, TokenLocation{}.Size() + 8);
+  TokenFrequencies tfs;
+  const uint64_t empty = tfs.Size();
+  const uint32_t e = tfs.Intern("abc");
+  const uint64_t one = tfs.Size();
+  EXPECT_GT(one, empty);
+  const std::vector<TokenLocation> many(100);
+  tfs.AppendLocations(e, many);
+  EXPECT_GE(tfs.Size() - one, 100 * sizeof(TokenLocation));
 }
 
 class FakeDocument final : public Document {

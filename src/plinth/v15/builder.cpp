@@ -55,40 +55,39 @@ void Builder::NumberFields(std::span<index::Document* const> documents) {
   if (doc_field_merged_.size() < n) doc_field_merged_.resize(n);
 }
 
-void Builder::AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits, std::string_view term,
-                         const index::TokenFreq& tf) {
-  const auto [list, inserted] = dicts_[field].Intern(term, static_cast<uint32_t>(list_starts_.size()));
+void Builder::MapLocationFields(uint64_t field, const index::TokenFrequencies& tfs) {
+  loc_field_nums_.resize(tfs.FieldRefCount() + 1);
+  loc_field_nums_[0] = field;
+  for (uint32_t ref = 1; ref <= tfs.FieldRefCount(); ++ref) {
+    auto it = fields_map_.find(tfs.FieldAt(ref));
+    NIMBO_CHECK(it != fields_map_.end());
+    loc_field_nums_[ref] = it->second - 1;
+  }
+}
+
+void Builder::AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits, const index::TokenFrequencies& tfs,
+                         const index::TokenFrequencies::Term& term) {
+  const auto [list, inserted] =
+      dicts_[field].Intern(term.text, term.hash, static_cast<uint32_t>(list_starts_.size()));
   if (inserted) list_starts_.push_back(0);
   ++list_starts_[list];
   const uint64_t loc_begin = loc_bytes_.size();
-  if (!tf.Locations.empty()) {
+  if (!term.locations.empty()) {
     loc_records_.clear();
-    for (const index::TokenLocation& l : tf.Locations) {
-      uint64_t loc_field = field;
-      if (!l.Field.empty()) {
-        // Locations of a composite field name their source fields, mostly
-        // the same one many times over: remember the last lookup.
-        if (l.Field != last_loc_field_name_) {
-          auto it = fields_map_.find(l.Field);
-          NIMBO_CHECK(it != fields_map_.end());
-          last_loc_field_name_ = it->first;
-          last_loc_field_ = it->second - 1;
-        }
-        loc_field = last_loc_field_;
-      }
-      loc_records_.push_back({loc_field, static_cast<uint64_t>(l.Position), static_cast<uint64_t>(l.Start),
-                              static_cast<uint64_t>(l.End), l.ArrayPositions});
+    for (const index::TokenLocation& l : term.locations) {
+      loc_records_.push_back({loc_field_nums_[l.FieldRef], static_cast<uint64_t>(l.Position),
+                              static_cast<uint64_t>(l.Start), static_cast<uint64_t>(l.End),
+                              tfs.ArrayPositionsOf(l)});
     }
     AppendLocationEntry(&loc_bytes_, loc_records_);
   }
-  postings_.push_back({list, norm_bits, doc, tf.Frequency(), loc_begin, loc_bytes_.size() - loc_begin});
+  postings_.push_back({list, norm_bits, doc, term.frequency, loc_begin, loc_bytes_.size() - loc_begin});
 }
 
 void Builder::CollectPostings(std::span<index::Document* const> documents) {
   postings_.clear();
   loc_bytes_.clear();
   list_starts_.clear();
-  last_loc_field_name_ = {};
   for (uint64_t d = 0; d < documents.size(); ++d) {
     // Fold same-named fields: lengths add up, frequencies merge into the
     // first field's map (copied, since the fields' own results are shared).
@@ -111,7 +110,9 @@ void Builder::CollectPostings(std::span<index::Document* const> documents) {
     });
     for (uint64_t field : doc_fields_touched_) {
       const uint32_t norm_bits = static_cast<uint32_t>(doc_field_len_[field]);
-      for (const auto& [term, tf] : *doc_field_tf_[field]) AddPosting(d, field, norm_bits, term, tf);
+      const index::TokenFrequencies& tfs = *doc_field_tf_[field];
+      MapLocationFields(field, tfs);
+      for (const index::TokenFrequencies::Term term : tfs) AddPosting(d, field, norm_bits, tfs, term);
       doc_field_len_[field] = 0;
       doc_field_tf_[field] = nullptr;
       doc_field_merged_flag_[field] = false;

@@ -22,11 +22,11 @@ class TermTable {
     uint32_t id;
   };
 
-  // The id of `term`; a new term gets `id_if_new`. Answers whether it
-  // was new.
-  std::pair<uint32_t, bool> Intern(std::string_view term, uint32_t id_if_new) {
+  // The id of `term`, whose Hash() is `h`; a new term gets `id_if_new`.
+  // Answers whether it was new. The hash comes from the caller because
+  // analysis results already carry it.
+  std::pair<uint32_t, bool> Intern(std::string_view term, uint64_t h, uint32_t id_if_new) {
     if ((size_ + 1) * 4 > slots_.size() * 3) Grow();
-    const uint64_t h = Hash(term);
     for (size_t i = h & mask_;; i = (i + 1) & mask_) {
       Slot& s = slots_[i];
       if (s.id == kEmpty) {
@@ -62,6 +62,9 @@ class TermTable {
     size_ = 0;
   }
 
+  // The hash Intern expects: the one analysis results carry.
+  static uint64_t Hash(std::string_view term) { return std::hash<std::string_view>{}(term); }
+
  private:
   static constexpr uint32_t kEmpty = ~uint32_t{0};
   struct Slot {
@@ -71,7 +74,6 @@ class TermTable {
     uint32_t id = kEmpty;
   };
 
-  static uint64_t Hash(std::string_view term) { return std::hash<std::string_view>{}(term); }
   std::string_view KeyOf(const Slot& s) const { return {arena_.data() + s.offset, s.len}; }
 
   void Grow() {

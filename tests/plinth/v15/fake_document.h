@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,16 +53,15 @@ class FakeField : public index::CompositeField {
       for (const TermDef& t : def_.terms) def_.length += static_cast<int>(t.freq);
     }
     for (const TermDef& t : def_.terms) {
-      index::TokenFreq& tf = tfs_.Entry(t.term);
-      tf.SetFrequency(t.freq);
+      const uint32_t entry = tfs_.Intern(t.term);
+      tfs_.AddFrequency(entry, t.freq);
       for (const LocDef& l : t.locs) {
-        index::TokenLocation loc;
-        loc.Field = l.field;
-        loc.Position = l.pos;
-        loc.Start = l.start;
-        loc.End = l.end;
-        loc.ArrayPositions = l.arrayPositions;
-        tf.Locations.push_back(std::move(loc));
+        const index::TokenLocation loc{.Start = l.start,
+                                       .End = l.end,
+                                       .Position = l.pos,
+                                       .FieldRef = tfs_.FieldRef(l.field),
+                                       .ArrayPositionsRef = tfs_.ArrayPositionsRef(l.arrayPositions)};
+        tfs_.AppendLocations(entry, std::span(&loc, 1));
       }
     }
   }
