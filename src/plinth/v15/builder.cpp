@@ -13,6 +13,17 @@ namespace nimbo::plinth::v15 {
 
 namespace {
 
+constexpr size_t kLocPrefetchDistance = 8;
+
+// The first eight bytes of a term as a big-endian integer (zero-padded):
+// ordered like the terms themselves wherever they differ.
+uint64_t SortPrefix(std::string_view term) {
+  uint64_t prefix = 0;
+  const size_t n = std::min<size_t>(term.size(), 8);
+  for (size_t i = 0; i < n; ++i) prefix |= uint64_t{static_cast<uint8_t>(term[i])} << (56 - 8 * i);
+  return prefix;
+}
+
 std::span<const uint8_t> Bytes(std::string_view s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
 
 // Calls `f` with each composite field, then each ordinary field, of a
@@ -68,9 +79,9 @@ void Builder::MapLocationFields(uint64_t field, const index::TokenFrequencies& t
 void Builder::AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits, const index::TokenFrequencies& tfs,
                          const index::TokenFrequencies::Term& term) {
   const auto [list, inserted] =
-      dicts_[field].Intern(term.text, term.hash, static_cast<uint32_t>(list_starts_.size()));
-  if (inserted) list_starts_.push_back(0);
-  ++list_starts_[list];
+      dicts_[field].Intern(term.text, term.hash, static_cast<uint32_t>(list_counts_.size()));
+  if (inserted) list_counts_.push_back(0);
+  ++list_counts_[list];
   const uint64_t loc_begin = loc_bytes_.size();
   if (!term.locations.empty()) {
     loc_records_.clear();
@@ -81,13 +92,14 @@ void Builder::AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits, const
     }
     AppendLocationEntry(&loc_bytes_, loc_records_);
   }
-  postings_.push_back({list, norm_bits, doc, term.frequency, loc_begin, loc_bytes_.size() - loc_begin});
+  postings_.push_back({list, norm_bits, static_cast<uint32_t>(doc),
+                       static_cast<uint32_t>(loc_bytes_.size() - loc_begin), term.frequency, loc_begin});
 }
 
 void Builder::CollectPostings(std::span<index::Document* const> documents) {
   postings_.clear();
   loc_bytes_.clear();
-  list_starts_.clear();
+  list_counts_.clear();
   for (uint64_t d = 0; d < documents.size(); ++d) {
     // Fold same-named fields: lengths add up, frequencies merge into the
     // first field's map (copied, since the fields' own results are shared).
@@ -119,26 +131,42 @@ void Builder::CollectPostings(std::span<index::Document* const> documents) {
     }
     doc_fields_touched_.clear();
   }
+  SortTerms();
   GroupPostingsByList();
+}
+
+void Builder::SortTerms() {
+  list_rank_.resize(list_counts_.size());
+  uint32_t rank = 0;
   for (uint64_t field = 0; field < fields_inv_.size(); ++field) {
     auto& keys = dict_keys_[field];
-    for (const TermTable::Entry& e : dicts_[field].entries()) keys.emplace_back(dicts_[field].Term(e), e.id);
-    std::sort(keys.begin(), keys.end());
+    for (const TermTable::Entry& e : dicts_[field].entries()) {
+      const std::string_view term = dicts_[field].Term(e);
+      keys.push_back({SortPrefix(term), term, e.id});
+    }
+    // Most terms differ within their first eight bytes: comparing those
+    // as one integer saves a byte-wise compare per step of the sort.
+    std::sort(keys.begin(), keys.end(), [](const TermKey& a, const TermKey& b) {
+      return a.prefix != b.prefix ? a.prefix < b.prefix : a.term < b.term;
+    });
+    for (TermKey& k : keys) {
+      list_rank_[k.list] = rank;
+      k.list = rank++;
+    }
   }
 }
 
-// A stable counting sort by list: postings were added in document order,
-// so each list's postings stay in document order.
+// A stable counting sort into list rank order: postings were added in
+// document order, so each list's postings stay in document order, and the
+// lists come in the order they are written, so writing reads grouped_
+// front to back.
 void Builder::GroupPostingsByList() {
-  size_t at = 0;
-  for (size_t& start : list_starts_) at += std::exchange(start, at);
-  list_starts_.push_back(at);
+  list_starts_.assign(list_counts_.size() + 1, 0);
+  for (size_t id = 0; id < list_counts_.size(); ++id) list_starts_[list_rank_[id] + 1] = list_counts_[id];
+  for (size_t r = 1; r < list_starts_.size(); ++r) list_starts_[r] += list_starts_[r - 1];
+  list_next_.assign(list_starts_.begin(), list_starts_.end() - 1);
   grouped_.resize(postings_.size());
-  std::vector<size_t>& next = list_starts_;
-  for (const Posting& p : postings_) grouped_[next[p.list]++] = p;
-  // Filling advanced every start to the next list's: shift them back.
-  for (size_t i = list_starts_.size() - 1; i > 0; --i) list_starts_[i] = list_starts_[i - 1];
-  list_starts_[0] = 0;
+  for (const Posting& p : postings_) grouped_[list_next_[list_rank_[p.list]]++] = p;
 }
 
 Status Builder::WriteStoredFields(std::span<index::Document* const> documents, CountHashWriter* w) {
@@ -177,15 +205,24 @@ Status Builder::WriteField(uint64_t field, uint64_t num_docs, CountHashWriter* w
     doc_values_.resize(num_docs);
     for (std::string& v : doc_values_) v.clear();
   }
-  for (const auto& [term, id] : dict_keys_[field]) {
-    const auto entries = std::span<const Posting>(grouped_).subspan(list_starts_[id], list_starts_[id + 1] - list_starts_[id]);
+  for (const TermKey& key : dict_keys_[field]) {
+    const std::string_view term = key.term;
+    const size_t first = list_starts_[key.list];
+    const auto entries = std::span<const Posting>(grouped_).subspan(first, list_starts_[key.list + 1] - first);
     auto chunk_size = ChunkSize(chunk_mode_, entries.size(), num_docs);
     if (!chunk_size) return Fail(std::move(chunk_size).error());
     freq_coder_->SetChunkSize(*chunk_size, num_docs - 1);
     loc_coder_->SetChunkSize(*chunk_size, num_docs - 1);
     docs_.clear();
-    for (const Posting& e : entries) {
-      docs_.push_back(static_cast<uint32_t>(e.docNum));
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const Posting& e = entries[i];
+      // Location entries were laid down in document order and are read in
+      // list order: fetch the one a few postings ahead while this one is
+      // encoded. grouped_ runs on past this list into the next ones.
+      if (first + i + kLocPrefetchDistance < grouped_.size()) {
+        __builtin_prefetch(loc_bytes_.data() + grouped_[first + i + kLocPrefetchDistance].locBegin);
+      }
+      docs_.push_back(e.docNum);
       AddFreqNormEntry(freq_coder_.get(), e.docNum, {e.freq, e.locLen > 0, e.normBits});
       if (e.locLen > 0) {
         loc_coder_->AddBytes(e.docNum, std::span<const uint8_t>(loc_bytes_).subspan(e.locBegin, e.locLen));

@@ -49,10 +49,19 @@ class Builder {
   struct Posting {
     uint32_t list;
     uint32_t normBits;
-    uint64_t docNum;
+    uint32_t docNum;
+    uint32_t locLen;
     uint64_t freq;
     uint64_t locBegin;
-    uint64_t locLen;
+  };
+
+  // A distinct term of a field with its list: the id given when it was
+  // interned until SortTerms, then its rank among all lists in writing
+  // order.
+  struct TermKey {
+    uint64_t prefix;
+    std::string_view term;  // a view of the dicts_ arena
+    uint32_t list;
   };
 
   explicit Builder(std::unique_ptr<DictionaryWriter> dict) : dict_(std::move(dict)) {}
@@ -65,6 +74,7 @@ class Builder {
   void MapLocationFields(uint64_t field, const index::TokenFrequencies& tfs);
   void AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits, const index::TokenFrequencies& tfs,
                   const index::TokenFrequencies::Term& term);
+  void SortTerms();
   void GroupPostingsByList();
   Status WriteStoredFields(std::span<index::Document* const> documents, CountHashWriter* w);
   Status WritePostingsAndDocValues(uint64_t num_docs, CountHashWriter* w);
@@ -79,17 +89,19 @@ class Builder {
   NameMap fields_map_;  // name -> field number + 1
   std::vector<std::string> fields_inv_;
   std::vector<TermTable> dicts_;  // per field: term -> list id
-  // Per field: its distinct terms (views of the dicts_ arenas) with their
-  // list ids, sorted by term before writing.
-  std::vector<std::vector<std::pair<std::string_view, uint32_t>>> dict_keys_;
+  // Per field: its distinct terms, sorted before writing.
+  std::vector<std::vector<TermKey>> dict_keys_;
   std::vector<bool> include_doc_values_;
 
   // Every posting of the build in document order, then the same grouped
-  // by list (still in document order within each list): list i is
-  // grouped_[list_starts_[i], list_starts_[i + 1]).
+  // by list rank (still in document order within each list): the list of
+  // rank r is grouped_[list_starts_[r], list_starts_[r + 1]).
   std::vector<Posting> postings_;
   std::vector<Posting> grouped_;
+  std::vector<uint32_t> list_counts_;  // postings per list id
+  std::vector<uint32_t> list_rank_;    // list id -> rank
   std::vector<size_t> list_starts_;
+  std::vector<size_t> list_next_;
   std::vector<uint8_t> loc_bytes_;
 
   // Per-document folding of same-named fields, by field number.
