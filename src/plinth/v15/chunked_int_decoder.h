@@ -27,6 +27,9 @@ class ChunkedIntDecoder {
   // The bytes of chunk `i`. Fails with "tried to load freq chunk that
   // doesn't exist %d/(%d)" when the stream has no such chunk.
   Result<std::span<const uint8_t>> Chunk(uint64_t i) const;
+  // The bytes of every chunk, in order: since chunks follow document order,
+  // these are all documents' entries, for a reader that visits each one.
+  std::span<const uint8_t> AllChunks() const { return data_; }
 
  private:
   std::span<const uint8_t> data_;  // the chunk bytes, just past the header

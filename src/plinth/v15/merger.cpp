@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "plinth/v15/byte_reader.h"
 #include "plinth/v15/chunk_mode.h"
 #include "plinth/v15/chunked_content_coder.h"
 #include "plinth/v15/chunked_int_coder.h"
@@ -19,9 +20,8 @@
 #include "plinth/v15/file_writer.h"
 #include "plinth/v15/footer.h"
 #include "plinth/v15/posting_entries.h"
-#include "plinth/v15/postings_iterator.h"
-#include "plinth/v15/postings_list.h"
 #include "plinth/v15/postings_writer.h"
+#include "plinth/v15/raw_postings_reader.h"
 #include "plinth/v15/segment_base.h"
 #include "plinth/v15/stored_fields_reader.h"
 #include "plinth/v15/stored_fields_writer.h"
@@ -67,7 +67,9 @@ class Merger {
   Status RewriteStoredRecords(const Input& in);
   Status WritePostingsAndDocValues();
   Status WriteFieldPostings(uint64_t field);
-  Status AppendPostings(size_t input, PostingsList& list);
+  Status MergeTerm(const TermEnumerator& terms);
+  Status AppendPostings(size_t input);
+  uint64_t NewFieldNumber(std::string_view name) const;
   Status FinishTerm(const std::string& term);
   Status WriteFieldDocValues(uint64_t field, const std::vector<size_t>& taking_part);
 
@@ -90,8 +92,12 @@ class Merger {
   std::unique_ptr<ChunkedIntCoder> locs_;
   PostingsWriter postings_writer_;
   std::vector<uint32_t> docs_;  // new numbers of the term being merged, ascending
-  std::vector<std::unique_ptr<segment::PostingsList>> lists_;  // per input, reused
-  std::unique_ptr<segment::PostingsIterator> itr_;
+  std::vector<RawPostingsReader> readers_;  // per input, reused
+  // Per input, the merged number of each of its fields; only when the
+  // inputs' field lists differ and location entries must be rewritten.
+  std::vector<std::vector<uint64_t>> new_fields_;
+  std::vector<LocationValue> loc_values_;
+  std::vector<uint64_t> array_positions_;
   std::vector<LocationRecord> loc_records_;
   std::vector<uint8_t> loc_scratch_;
   uint64_t last_doc_ = 0;
@@ -237,7 +243,13 @@ Status Merger::WritePostingsAndDocValues() {
   dict_ = std::move(*dict);
   freqs_ = std::make_unique<ChunkedIntCoder>(1024, new_doc_count_ - 1);
   locs_ = std::make_unique<ChunkedIntCoder>(1024, new_doc_count_ - 1);
-  lists_.resize(inputs_.size());
+  readers_.resize(inputs_.size());
+  if (!same_fields_) {
+    new_fields_.resize(inputs_.size());
+    for (size_t i = 0; i < inputs_.size(); ++i) {
+      for (const std::string& name : inputs_[i].sb->Fields()) new_fields_[i].push_back(NewFieldNumber(name));
+    }
+  }
   for (uint64_t field = 0; field < fields_inv_.size(); ++field) {
     NIMBO_RETURN_IF_ERROR(WriteFieldPostings(field));
   }
@@ -265,26 +277,7 @@ Status Merger::WriteFieldPostings(uint64_t field) {
   if (!terms) return Fail(std::move(terms).error());
   while (!terms->Done()) {
     NIMBO_RETURN_IF_ERROR(CheckClosing());
-    const std::string& term = terms->Term();
-    // Read every input's list once: their live counts fix the chunk size.
-    uint64_t live = 0;
-    for (size_t i : terms->Inputs()) {
-      auto list = std::unique_ptr<PostingsList>(static_cast<PostingsList*>(lists_[i].release()));
-      if (!list) list = std::make_unique<PostingsList>();
-      list->Reset(inputs_[i].sb, inputs_[i].drops);
-      NIMBO_RETURN_IF_ERROR(list->Read(terms->Value(i)));
-      live += list->Count();
-      lists_[i] = std::move(list);
-    }
-    auto chunk_size = ChunkSize(kDefaultChunkMode, live, new_doc_count_);
-    if (!chunk_size) return Fail(std::move(chunk_size).error());
-    freqs_->SetChunkSize(*chunk_size, new_doc_count_ - 1);
-    locs_->SetChunkSize(*chunk_size, new_doc_count_ - 1);
-    docs_.clear();
-    for (size_t i : terms->Inputs()) {
-      NIMBO_RETURN_IF_ERROR(AppendPostings(i, static_cast<PostingsList&>(*lists_[i])));
-    }
-    NIMBO_RETURN_IF_ERROR(FinishTerm(term));
+    NIMBO_RETURN_IF_ERROR(MergeTerm(*terms));
     NIMBO_RETURN_IF_ERROR(terms->Next());
   }
   auto dict_loc = dict_->Finish(w_);
@@ -293,52 +286,67 @@ Status Merger::WriteFieldPostings(uint64_t field) {
   return WriteFieldDocValues(field, taking_part);
 }
 
-Status Merger::AppendPostings(size_t input, PostingsList& list) {
-  const std::vector<uint64_t>& new_nums = *inputs_[input].newDocNums;
-  auto it = list.Iterator(true, true, true, std::move(itr_));
-  if (!it) return Fail(std::move(it).error());
-  itr_ = std::move(*it);
-  auto& pit = static_cast<PostingsIterator&>(*itr_);
-  if (same_fields_) {
-    // Same numbering: the entries' bytes are valid as they stand.
-    for (;;) {
-      auto raw = pit.NextRaw();
-      if (!raw) return Fail(std::move(raw).error());
-      if (*raw == nullptr) return {};
-      const PostingsIterator::RawPosting& p = **raw;
-      const uint64_t n = p.number < new_nums.size() ? new_nums[p.number] : kDropped;
-      if (n == kDropped) return Fail("see hit with dropped doc num");
-      docs_.push_back(static_cast<uint32_t>(n));
-      freqs_->AddBytes(n, p.freqBytes);
-      if (!p.locBytes.empty()) locs_->AddBytes(n, p.locBytes);
-      last_doc_ = n;
-      last_freq_ = p.frequency;
-      last_norm_bits_ = p.normBits;
+Status Merger::MergeTerm(const TermEnumerator& terms) {
+  // Every input's documents first: the live count fixes the chunk size.
+  docs_.clear();
+  for (size_t i : terms.Inputs()) {
+    const Input& in = inputs_[i];
+    NIMBO_RETURN_IF_ERROR(readers_[i].Reset(in.sb->mem(), in.sb->Count(), terms.Value(i)));
+    const std::vector<uint64_t>& new_nums = *in.newDocNums;
+    for (uint32_t d : readers_[i].Docs()) {
+      if (new_nums[d] != kDropped) docs_.push_back(static_cast<uint32_t>(new_nums[d]));
     }
   }
+  auto chunk_size = ChunkSize(kDefaultChunkMode, docs_.size(), new_doc_count_);
+  if (!chunk_size) return Fail(std::move(chunk_size).error());
+  freqs_->SetChunkSize(*chunk_size, new_doc_count_ - 1);
+  locs_->SetChunkSize(*chunk_size, new_doc_count_ - 1);
+  for (size_t i : terms.Inputs()) NIMBO_RETURN_IF_ERROR(AppendPostings(i));
+  return FinishTerm(terms.Term());
+}
+
+uint64_t Merger::NewFieldNumber(std::string_view name) const {
+  if (name == "_id") return 0;
+  return static_cast<uint64_t>(std::lower_bound(fields_inv_.begin() + 1, fields_inv_.end(), name) -
+                               fields_inv_.begin());
+}
+
+Status Merger::AppendPostings(size_t input) {
+  const std::vector<uint64_t>& new_nums = *inputs_[input].newDocNums;
+  RawPostingsReader& reader = readers_[input];
   for (;;) {
-    auto next = pit.Next();
+    auto next = reader.Next();
     if (!next) return Fail(std::move(next).error());
     if (*next == nullptr) return {};
-    const segment::Posting& p = **next;
-    const uint64_t n = p.Number() < new_nums.size() ? new_nums[p.Number()] : kDropped;
-    if (n == kDropped) return Fail("see hit with dropped docNum");
-    docs_.push_back(static_cast<uint32_t>(n));
-    const auto locations = p.Locations();
-    AddFreqNormEntry(freqs_.get(), n, {p.Frequency(), !locations.empty(), p.NormUint64()});
-    if (!locations.empty()) {
-      loc_records_.clear();
-      for (const segment::Location& l : locations) {
-        auto f = std::lower_bound(fields_inv_.begin() + 1, fields_inv_.end(), l.Field());
-        const uint64_t new_field =
-            l.Field() == "_id" ? 0 : static_cast<uint64_t>(f - fields_inv_.begin());
-        loc_records_.push_back({new_field, l.Pos(), l.Start(), l.End(), l.ArrayPositions()});
-      }
-      AddLocationEntry(locs_.get(), n, loc_records_, &loc_scratch_);
-    }
+    const RawPostingsReader::Posting& p = **next;
+    const uint64_t n = new_nums[p.number];
+    if (n == kDropped) continue;
     last_doc_ = n;
-    last_freq_ = p.Frequency();
-    last_norm_bits_ = p.NormUint64();
+    last_freq_ = p.frequency;
+    last_norm_bits_ = p.normBits;
+    if (same_fields_) {
+      // Same numbering: the entries' bytes are valid as they stand.
+      freqs_->AddBytes(n, p.freqBytes);
+      if (!p.locBytes.empty()) locs_->AddBytes(n, p.locBytes);
+      continue;
+    }
+    // Locations name fields by number: re-encode them under the merged
+    // numbering. Norms are the field lengths' 32 bits.
+    last_norm_bits_ = static_cast<uint32_t>(p.normBits);
+    loc_records_.clear();
+    if (!p.locBytes.empty()) {
+      ByteReader entry(p.locBytes);
+      NIMBO_RETURN_IF_ERROR(ReadLocationEntry(&entry, &loc_values_, &array_positions_));
+      const std::vector<uint64_t>& new_fields = new_fields_[input];
+      for (const LocationValue& l : loc_values_) {
+        const uint64_t field = l.field < new_fields.size() ? new_fields[l.field] : NewFieldNumber("");
+        loc_records_.push_back({field, l.pos, l.start, l.end,
+                                std::span<const uint64_t>(array_positions_).subspan(l.arrayBegin,
+                                                                                    l.arrayEnd - l.arrayBegin)});
+      }
+    }
+    AddFreqNormEntry(freqs_.get(), n, {p.frequency, !loc_records_.empty(), last_norm_bits_});
+    if (!loc_records_.empty()) AddLocationEntry(locs_.get(), n, loc_records_, &loc_scratch_);
   }
 }
 

@@ -4,7 +4,6 @@
 
 #include <utility>
 
-#include "plinth/v15/encoding.h"
 #include "plinth/v15/postings_list.h"
 #include "plinth/v15/segment_base.h"
 
@@ -20,7 +19,6 @@ Status PostingsIterator::Reset(const PostingsList& list, bool freq_norm, bool lo
   list_ = &list;
   include_freq_norm_ = freq_norm || locations;
   include_locs_ = locations;
-  want_raw_ = false;
   fast_path_ = false;
   curr_chunk_ = kNoChunk;
   chunk_start_ = chunk_end_ = 0;
@@ -125,7 +123,7 @@ Result<std::optional<uint64_t>> PostingsIterator::NextDocNum(uint64_t target) {
   const uint64_t n = it.Current();
   if (include_freq_norm_) {
     NIMBO_RETURN_IF_ERROR(SeekEntry(n));
-    NIMBO_RETURN_IF_ERROR(ReadEntry(n));
+    NIMBO_RETURN_IF_ERROR(ReadEntry());
     // `all_` stood on n; its entry is read now.
     if (!actual_is_postings_) all_.Next();
   }
@@ -185,48 +183,14 @@ Status PostingsIterator::SkipEntry() {
   return {};
 }
 
-Status PostingsIterator::ReadEntry(uint64_t n) {
-  const size_t freq_start = freq_.pos();
+Status PostingsIterator::ReadEntry() {
   auto entry = ReadFreqNormEntry(&freq_);
   if (!entry) [[unlikely]] return Fail(std::move(entry).error());
   frequency_ = entry->freq;
   norm_bits_ = entry->normBits;
   has_locs_ = entry->hasLocations;
-  if (include_locs_ && has_locs_ && want_raw_) {
-    // Raw entries are copied, not decoded: take the location entry whole.
-    const size_t loc_start = loc_.pos();
-    auto num_bytes = loc_.Uvarint();
-    if (!num_bytes) return Fail(Explain("error reading location nextBytes numLocs", num_bytes.error()));
-    if (auto s = loc_.Skip(*num_bytes); !s) return Fail(Explain("error reading location nextBytes numLocs", s.error()));
-    raw_.locBytes = loc_.bytes().subspan(loc_start, loc_.pos() - loc_start);
-  } else if (include_locs_ && has_locs_) {
-    NIMBO_RETURN_IF_ERROR(ReadLocationEntry(&loc_, &loc_values_, &array_positions_));
-  } else if (want_raw_) {
-    raw_.locBytes = {};
-  }
-  if (want_raw_) {
-    raw_.number = n;
-    raw_.frequency = entry->freq;
-    raw_.normBits = entry->normBits;
-    raw_.freqBytes = freq_.bytes().subspan(freq_start, freq_.pos() - freq_start);
-  }
+  if (include_locs_ && has_locs_) NIMBO_RETURN_IF_ERROR(ReadLocationEntry(&loc_, &loc_values_, &array_positions_));
   return {};
-}
-
-Result<const PostingsIterator::RawPosting*> PostingsIterator::NextRaw() {
-  NIMBO_CHECK(include_freq_norm_ && include_locs_);
-  want_raw_ = true;
-  auto n = NextDocNum(0);
-  if (!n) return Fail(std::move(n).error());
-  if (!*n) return nullptr;
-  if (one_hit_) {
-    // A 1-hit value has no entry bytes of its own: make up the entry it
-    // stands for (frequency 1, no locations).
-    size_t len = EncodeUvarint(2, one_hit_bytes_);
-    len += EncodeUvarint(list_->norm_bits_1hit_, one_hit_bytes_ + len);
-    raw_ = {**n, 1, list_->norm_bits_1hit_, std::span<const uint8_t>(one_hit_bytes_, len), {}};
-  }
-  return &raw_;
 }
 
 uint64_t PostingsIterator::Size() const {

@@ -28,16 +28,6 @@ class PostingsList;
 
 class PostingsIterator final : public segment::PostingsIterator, public segment::OptimizablePostingsIterator {
  public:
-  // A posting with the bytes of its entries, for copying into a merged
-  // segment without decoding them.
-  struct RawPosting {
-    uint64_t number = 0;
-    uint64_t frequency = 0;
-    uint64_t normBits = 0;
-    std::span<const uint8_t> freqBytes;  // the frequency/norm entry
-    std::span<const uint8_t> locBytes;   // the location entry, numBytes included
-  };
-
   Status Reset(const PostingsList& list, bool freq_norm, bool locations);
 
   Result<const segment::Posting*> Next() override { return NextAtOrAfter(0); }
@@ -47,10 +37,6 @@ class PostingsIterator final : public segment::PostingsIterator, public segment:
   const Roaring& ActualBitmap() const override;
   std::optional<uint64_t> DocNum1Hit() const override;
   void ReplaceActual(Roaring actual) override;
-
-  // The next posting as raw entry bytes. REQUIRES: Reset with freq_norm and
-  // locations.
-  Result<const RawPosting*> NextRaw();
 
  private:
   Result<const segment::Posting*> NextAtOrAfter(uint64_t target);
@@ -63,7 +49,7 @@ class PostingsIterator final : public segment::PostingsIterator, public segment:
   Status SeekEntry(uint64_t n);
   Status SkipEntry();
   // Reads the entries of the document the decoders stand on.
-  Status ReadEntry(uint64_t n);
+  Status ReadEntry();
 
   const PostingsList* list_ = nullptr;
   bool one_hit_ = false;
@@ -85,7 +71,6 @@ class PostingsIterator final : public segment::PostingsIterator, public segment:
   // Documents of the loaded chunk: [chunk_start_, chunk_end_).
   uint64_t chunk_start_ = 0;
   uint64_t chunk_end_ = 0;
-  bool want_raw_ = false;
   // Unfiltered, frequencies without locations: Next can take the short way.
   bool fast_path_ = false;
   ByteReader freq_;  // over the loaded chunk of each stream
@@ -99,8 +84,6 @@ class PostingsIterator final : public segment::PostingsIterator, public segment:
   std::vector<LocationValue> loc_values_;
   std::vector<uint64_t> array_positions_;
   std::vector<segment::Location> locs_;
-  RawPosting raw_;
-  uint8_t one_hit_bytes_[20] = {};
 };
 
 }  // namespace nimbo::plinth::v15

@@ -1,6 +1,6 @@
 #pragma once
-// Bitmaps in the portable serialization: read through the bitmap library,
-// written directly from sorted document numbers.
+// Bitmaps in the portable serialization: read through the bitmap library
+// or walked in place, written directly from sorted document numbers.
 
 #include <roaring/roaring.hh>
 
@@ -21,5 +21,15 @@ void AppendPortableBitmap(std::span<const uint32_t> docs, std::vector<uint8_t>* 
 // Replaces `*out` with the bitmap serialized in `bytes`, which must be
 // exactly one serialization. Fails with "error loading roaring bitmap: %v".
 Status ReadPortableBitmap(std::span<const uint8_t> bytes, Roaring* out);
+
+// Appends the values of the bitmap serialized in `bytes` to `out`,
+// ascending, walking the serialization in place instead of building the
+// bitmap: for readers that visit every value once. Takes what
+// ReadPortableBitmap takes (array, bitmap and run containers) and more
+// strictly: keys and values must ascend, a bitmap container must hold as
+// many values as its header says, and every value must be below `limit`,
+// which also bounds what a corrupt run container can expand to. Fails with
+// "error loading roaring bitmap: %v"; `out` then holds a prefix.
+Status AppendPortableBitmapValues(std::span<const uint8_t> bytes, uint64_t limit, std::vector<uint32_t>* out);
 
 }  // namespace nimbo::plinth::v15

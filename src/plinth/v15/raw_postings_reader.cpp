@@ -1,0 +1,71 @@
+#include "plinth/v15/raw_postings_reader.h"
+
+#include <fmt/core.h>
+
+#include "plinth/v15/encoding.h"
+#include "plinth/v15/one_hit.h"
+#include "plinth/v15/posting_entries.h"
+#include "plinth/v15/roaring_io.h"
+
+namespace nimbo::plinth::v15 {
+
+Status RawPostingsReader::Reset(std::span<const uint8_t> segment, uint64_t num_docs, uint64_t value) {
+  docs_.clear();
+  next_ = 0;
+  freqs_ = ByteReader();
+  locs_ = ByteReader();
+  one_hit_ = IsOneHit(value);
+  if (one_hit_) {
+    const OneHit hit = DecodeOneHit(value);
+    if (hit.docNum >= num_docs) {
+      return Fail(fmt::format("1-hit document {} not below the segment's {}", hit.docNum, num_docs));
+    }
+    docs_.push_back(static_cast<uint32_t>(hit.docNum));
+    // A 1-hit value has no entry bytes of its own: make up the entry it
+    // stands for (frequency 1, no locations).
+    size_t len = EncodeUvarint(2, one_hit_entry_);
+    len += EncodeUvarint(hit.normBits, one_hit_entry_ + len);
+    posting_ = {static_cast<uint32_t>(hit.docNum), 1, hit.normBits, std::span<const uint8_t>(one_hit_entry_, len), {}};
+    return {};
+  }
+  auto r = ByteReader::At(segment, value);
+  if (!r) return Fail(std::move(r).error());
+  auto freq_offset = r->Uvarint();
+  if (!freq_offset) return Fail(std::move(freq_offset).error());
+  auto loc_offset = r->Uvarint();
+  if (!loc_offset) return Fail(std::move(loc_offset).error());
+  auto len = r->Uvarint();
+  if (!len) return Fail(std::move(len).error());
+  auto bitmap = r->Bytes(*len);
+  if (!bitmap) return Fail(std::move(bitmap).error());
+  NIMBO_RETURN_IF_ERROR(AppendPortableBitmapValues(*bitmap, num_docs, &docs_));
+  NIMBO_RETURN_IF_ERROR(freq_decoder_.Reset(segment, *freq_offset));
+  NIMBO_RETURN_IF_ERROR(loc_decoder_.Reset(segment, *loc_offset));
+  freqs_ = ByteReader(freq_decoder_.AllChunks());
+  locs_ = ByteReader(loc_decoder_.AllChunks());
+  return {};
+}
+
+Result<const RawPostingsReader::Posting*> RawPostingsReader::Next() {
+  if (next_ == docs_.size()) return nullptr;
+  const uint32_t doc = docs_[next_++];
+  if (one_hit_) return &posting_;
+  const size_t freq_start = freqs_.pos();
+  auto entry = ReadFreqNormEntry(&freqs_);
+  if (!entry) [[unlikely]] return Fail(std::move(entry).error());
+  posting_.number = doc;
+  posting_.frequency = entry->freq;
+  posting_.normBits = entry->normBits;
+  posting_.freqBytes = freqs_.bytes().subspan(freq_start, freqs_.pos() - freq_start);
+  posting_.locBytes = {};
+  if (entry->hasLocations) {
+    const size_t loc_start = locs_.pos();
+    auto num_bytes = locs_.Uvarint();
+    if (!num_bytes) return Fail(ExplainRead("location numLocsBytes", num_bytes.error()));
+    if (auto s = locs_.Skip(*num_bytes); !s) return Fail(ExplainRead("location numLocsBytes", s.error()));
+    posting_.locBytes = locs_.bytes().subspan(loc_start, locs_.pos() - loc_start);
+  }
+  return &posting_;
+}
+
+}  // namespace nimbo::plinth::v15

@@ -1,0 +1,60 @@
+#pragma once
+// Reads a term's postings for a merge: every document of the term in order,
+// with the bytes of its entries as they stand, to be copied into the merged
+// segment's streams. A merge visits every posting exactly once, in order,
+// so the postings bitmap's serialization is walked in place (no bitmap is
+// built) and the entry streams are read straight through their chunks (no
+// chunk is looked up per document).
+//
+// Borrows the segment bytes, which must outlive the reader and every
+// posting it hands out. Reused from term to term without allocating once
+// its buffers have grown. Not safe for concurrent use.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "plinth/v15/byte_reader.h"
+#include "plinth/v15/chunked_int_decoder.h"
+#include "util/error.h"
+
+namespace nimbo::plinth::v15 {
+
+class RawPostingsReader {
+ public:
+  // A document with the bytes of its entries; the views point into the
+  // segment bytes (or, for a 1-hit value, into the reader) and stay valid
+  // until the next Reset.
+  struct Posting {
+    uint32_t number = 0;
+    uint64_t frequency = 0;
+    uint64_t normBits = 0;
+    std::span<const uint8_t> freqBytes;  // the frequency/norm entry
+    std::span<const uint8_t> locBytes;   // the location entry, numBytes included; empty without locations
+  };
+
+  // Starts on the term whose dictionary value is `value` (a 1-hit value or
+  // the offset of a postings record) in `segment`, a segment of `num_docs`
+  // documents. Fails on a record that does not parse or names a document
+  // not below `num_docs`.
+  Status Reset(std::span<const uint8_t> segment, uint64_t num_docs, uint64_t value);
+
+  // The term's documents, ascending.
+  std::span<const uint32_t> Docs() const { return docs_; }
+
+  // The posting of the next document of Docs(); null after the last.
+  Result<const Posting*> Next();
+
+ private:
+  std::vector<uint32_t> docs_;
+  size_t next_ = 0;
+  bool one_hit_ = false;
+  ChunkedIntDecoder freq_decoder_;
+  ChunkedIntDecoder loc_decoder_;
+  ByteReader freqs_;  // every chunk of each stream, read straight through
+  ByteReader locs_;
+  Posting posting_;
+  uint8_t one_hit_entry_[20] = {};
+};
+
+}  // namespace nimbo::plinth::v15

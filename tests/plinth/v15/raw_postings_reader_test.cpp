@@ -1,0 +1,143 @@
+// The merge's straight-through postings reader, checked against the
+// searching reader (bitmap and chunk lookups) on every term of segments
+// with all kinds of lists: 1-hit values, single- and multi-chunk streams,
+// with and without locations.
+
+#include "plinth/v15/raw_postings_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "corpus.h"
+#include "plinth/v15/one_hit.h"
+#include "plinth/v15/posting_entries.h"
+#include "plinth/v15/segment_base.h"
+#include "segment_fixture.h"
+#include "weft/fst_iterator.h"
+
+namespace nimbo::plinth::v15 {
+namespace {
+
+class RawPostingsReaderTest : public testing::SegmentFixture {
+ protected:
+  // Reads every term of `seg` both ways and compares; returns how many
+  // terms were 1-hit values, so callers can tell what they covered.
+  int ExpectAgreesWithSearching(segment::Segment& seg) {
+    auto& sb = dynamic_cast<SegmentBase&>(seg);
+    RawPostingsReader raw;  // one reader across all terms, as a merge uses it
+    std::unique_ptr<segment::PostingsList> list;
+    std::unique_ptr<segment::PostingsIterator> it;
+    std::vector<LocationValue> locs;
+    std::vector<uint64_t> positions;
+    int one_hits = 0;
+    for (uint64_t field = 0; field < sb.Fields().size(); ++field) {
+      auto fst = sb.FieldFst(field);
+      EXPECT_TRUE(fst);
+      if (!fst || *fst == nullptr) continue;
+      auto dict = seg.Dictionary(sb.Fields()[field]);
+      EXPECT_TRUE(dict);
+      weft::FSTIterator terms;
+      for (auto s = terms.Reset(**fst, "", "", nullptr); s; s = terms.Next()) {
+        const auto [key, value] = terms.Current();
+        const std::string term(key);
+        SCOPED_TRACE(sb.Fields()[field] + "/" + term);
+        one_hits += IsOneHit(value) ? 1 : 0;
+        EXPECT_TRUE(raw.Reset(sb.mem(), sb.Count(), value));
+
+        auto l = (*dict)->PostingsList(term, nullptr, std::move(list));
+        EXPECT_TRUE(l);
+        list = std::move(*l);
+        auto i = list->Iterator(true, true, true, std::move(it));
+        EXPECT_TRUE(i);
+        it = std::move(*i);
+        std::vector<uint32_t> numbers;
+        for (;;) {
+          auto want = it->Next();
+          auto got = raw.Next();
+          EXPECT_TRUE(want && got);
+          if (!want || !got) return one_hits;
+          EXPECT_EQ(*want == nullptr, *got == nullptr);
+          if (*want == nullptr || *got == nullptr) break;
+          const segment::Posting& w = **want;
+          const RawPostingsReader::Posting& g = **got;
+          numbers.push_back(g.number);
+          EXPECT_EQ(g.number, w.Number());
+          EXPECT_EQ(g.frequency, w.Frequency());
+          EXPECT_EQ(g.normBits, w.NormUint64());
+          // The entry bytes hold exactly one entry each, saying the same.
+          ByteReader freq(g.freqBytes);
+          auto entry = ReadFreqNormEntry(&freq);
+          EXPECT_TRUE(entry && freq.AtEnd());
+          EXPECT_EQ(entry->freq, w.Frequency());
+          EXPECT_EQ(entry->normBits, w.NormUint64());
+          EXPECT_EQ(entry->hasLocations, !g.locBytes.empty());
+          locs.clear();
+          if (!g.locBytes.empty()) {
+            ByteReader loc(g.locBytes);
+            EXPECT_TRUE(ReadLocationEntry(&loc, &locs, &positions));
+            EXPECT_TRUE(loc.AtEnd());
+          }
+          EXPECT_EQ(locs.size(), w.Locations().size());
+          for (size_t k = 0; k < std::min(locs.size(), w.Locations().size()); ++k) {
+            const segment::Location& wl = w.Locations()[k];
+            EXPECT_EQ(sb.Fields()[locs[k].field], wl.Field());
+            EXPECT_EQ(locs[k].pos, wl.Pos());
+            EXPECT_EQ(locs[k].start, wl.Start());
+            EXPECT_EQ(locs[k].end, wl.End());
+            EXPECT_EQ(std::vector<uint64_t>(positions.begin() + locs[k].arrayBegin,
+                                            positions.begin() + locs[k].arrayEnd),
+                      std::vector<uint64_t>(wl.ArrayPositions().begin(), wl.ArrayPositions().end()));
+          }
+        }
+        EXPECT_EQ(std::vector<uint32_t>(raw.Docs().begin(), raw.Docs().end()), numbers);
+      }
+    }
+    return one_hits;
+  }
+};
+
+TEST_F(RawPostingsReaderTest, AgreesWithSearchingOnBuiltAndMergedSegments) {
+  // 1500 documents: the densest terms span two chunks.
+  testing::Docs kinds = testing::KindsCorpus(), dense = testing::DenseCorpus(1500), small = testing::DenseCorpus(40);
+  auto a = Build(kinds), b = Build(dense), c = Build(small);
+  for (auto* seg : {a.get(), b.get(), c.get()}) ExpectAgreesWithSearching(*seg);
+
+  // Only merged segments hold 1-hit values.
+  std::vector<std::shared_ptr<segment::Segment>> inputs{b, c};
+  Roaring drops;
+  drops.addRange(1, 1500);
+  std::vector<const Roaring*> drop_lists{&drops, nullptr};
+  auto merged = plugin_.Merge(inputs, drop_lists, File("m.seg"), {}, nullptr);
+  ASSERT_TRUE(merged) << merged.error().message();
+  auto opened = plugin_.Open(File("m.seg"));
+  ASSERT_TRUE(opened);
+  EXPECT_GT(ExpectAgreesWithSearching(**opened), 0);
+}
+
+TEST_F(RawPostingsReaderTest, RefusesDocumentsBeyondTheSegment) {
+  testing::Docs dense = testing::DenseCorpus(40);
+  auto seg = Build(dense);
+  auto& sb = dynamic_cast<SegmentBase&>(*seg);
+  RawPostingsReader raw;
+
+  auto one_hit = EncodeOneHit(7, 3);
+  ASSERT_TRUE(one_hit);
+  EXPECT_TRUE(raw.Reset(sb.mem(), 8, *one_hit));
+  EXPECT_FALSE(raw.Reset(sb.mem(), 7, *one_hit));
+
+  // "all" is in every document: a segment said to be one shorter has a
+  // document too many.
+  auto fst = sb.FieldFst(sb.FieldNumberPlusOne("body") - 1);
+  ASSERT_TRUE(fst && *fst);
+  auto all = (*fst)->Get("all");
+  ASSERT_TRUE(all && *all);
+  EXPECT_TRUE(raw.Reset(sb.mem(), 40, **all));
+  EXPECT_EQ(raw.Docs().size(), 40u);
+  EXPECT_FALSE(raw.Reset(sb.mem(), 39, **all));
+}
+
+}  // namespace
+}  // namespace nimbo::plinth::v15
