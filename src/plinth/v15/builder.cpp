@@ -13,6 +13,10 @@ namespace nimbo::plinth::v15 {
 
 namespace {
 
+// How far ahead the slot of a term to intern, or the location entry of a
+// posting to write, is fetched: far enough to hide a miss, near enough to
+// stay cached.
+constexpr uint32_t kInternPrefetchDistance = 4;
 constexpr size_t kLocPrefetchDistance = 8;
 
 // The first eight bytes of a term as a big-endian integer (zero-padded):
@@ -124,7 +128,11 @@ void Builder::CollectPostings(std::span<index::Document* const> documents) {
       const uint32_t norm_bits = static_cast<uint32_t>(doc_field_len_[field]);
       const index::TokenFrequencies& tfs = *doc_field_tf_[field];
       MapLocationFields(field, tfs);
-      for (const index::TokenFrequencies::Term term : tfs) AddPosting(d, field, norm_bits, tfs, term);
+      const auto terms = static_cast<uint32_t>(tfs.size());
+      for (uint32_t t = 0; t < terms; ++t) {
+        if (t + kInternPrefetchDistance < terms) dicts_[field].Prefetch(tfs.TermAt(t + kInternPrefetchDistance).hash);
+        AddPosting(d, field, norm_bits, tfs, tfs.TermAt(t));
+      }
       doc_field_len_[field] = 0;
       doc_field_tf_[field] = nullptr;
       doc_field_merged_flag_[field] = false;

@@ -27,17 +27,24 @@ class TermTable {
   // analysis results already carry it.
   std::pair<uint32_t, bool> Intern(std::string_view term, uint64_t h, uint32_t id_if_new) {
     if ((size_ + 1) * 4 > slots_.size() * 3) Grow();
+    const uint32_t tag = Tag(h);
     for (size_t i = h & mask_;; i = (i + 1) & mask_) {
       Slot& s = slots_[i];
       if (s.id == kEmpty) {
-        s = {h, static_cast<uint32_t>(arena_.size()), static_cast<uint32_t>(term.size()), id_if_new};
+        s = {tag, static_cast<uint32_t>(arena_.size()), static_cast<uint32_t>(term.size()), id_if_new};
         arena_.insert(arena_.end(), term.begin(), term.end());
         entries_.push_back({s.offset, s.len, id_if_new});
         ++size_;
         return {id_if_new, true};
       }
-      if (s.hash == h && KeyOf(s) == term) return {s.id, false};
+      if (s.tag == tag && KeyOf(s) == term) return {s.id, false};
     }
+  }
+
+  // Starts loading the slot where a lookup of hash `h` begins: callers
+  // that know their next terms ahead hide most of the table's cache misses.
+  void Prefetch(uint64_t h) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[h & mask_]);
   }
 
   std::optional<uint32_t> Find(std::string_view term) const {
@@ -46,7 +53,7 @@ class TermTable {
     for (size_t i = h & mask_;; i = (i + 1) & mask_) {
       const Slot& s = slots_[i];
       if (s.id == kEmpty) return std::nullopt;
-      if (s.hash == h && KeyOf(s) == term) return s.id;
+      if (s.tag == Tag(h) && KeyOf(s) == term) return s.id;
     }
   }
 
@@ -67,13 +74,16 @@ class TermTable {
 
  private:
   static constexpr uint32_t kEmpty = ~uint32_t{0};
+  // Sixteen bytes, so that four share a cache line; the tag (the hash's
+  // high half) rules out most non-matching terms without reading the arena.
   struct Slot {
-    uint64_t hash = 0;
+    uint32_t tag = 0;
     uint32_t offset = 0;
     uint32_t len = 0;
     uint32_t id = kEmpty;
   };
 
+  static uint32_t Tag(uint64_t h) { return static_cast<uint32_t>(h >> 32); }
   std::string_view KeyOf(const Slot& s) const { return {arena_.data() + s.offset, s.len}; }
 
   void Grow() {
@@ -82,7 +92,7 @@ class TermTable {
     mask_ = slots_.size() - 1;
     for (const Slot& s : old) {
       if (s.id == kEmpty) continue;
-      size_t i = s.hash & mask_;
+      size_t i = Hash(KeyOf(s)) & mask_;
       while (slots_[i].id != kEmpty) i = (i + 1) & mask_;
       slots_[i] = s;
     }
