@@ -46,19 +46,34 @@ Result<std::unique_ptr<Builder>> Builder::Create() {
   return std::unique_ptr<Builder>(new Builder(std::move(*dict)));
 }
 
-uint64_t Builder::DefineField(std::string_view name) {
-  auto [it, inserted] = fields_map_.try_emplace(std::string(name), fields_inv_.size() + 1);
-  if (inserted) fields_inv_.emplace_back(name);
-  return it->second - 1;
+uint32_t Builder::DefineField(std::string_view name) {
+  if (auto it = fields_map_.find(name); it != fields_map_.end()) return static_cast<uint32_t>(it->second - 1);
+  fields_map_.emplace(std::string(name), fields_inv_.size() + 1);
+  fields_inv_.emplace_back(name);
+  return static_cast<uint32_t>(fields_inv_.size() - 1);
 }
 
 void Builder::NumberFields(std::span<index::Document* const> documents) {
+  visited_fields_.clear();
+  visit_begin_.clear();
+  plain_begin_.clear();
   DefineField("_id");
   for (const index::Document* doc : documents) {
-    VisitAllFields(*doc, [&](const index::Field& f) { DefineField(f.Name()); });
+    visit_begin_.push_back(visited_fields_.size());
+    doc->VisitComposite([&](index::CompositeField& c) { visited_fields_.push_back(DefineField(c.Name())); });
+    plain_begin_.push_back(visited_fields_.size());
+    doc->VisitFields([&](index::Field& f) { visited_fields_.push_back(DefineField(f.Name())); });
   }
+  // Numbers follow name order ("_id" first); what was recorded in order of
+  // first sight is renumbered.
   std::sort(fields_inv_.begin() + 1, fields_inv_.end());
-  for (uint64_t i = 0; i < fields_inv_.size(); ++i) fields_map_.find(fields_inv_[i])->second = i + 1;
+  renumber_.resize(fields_inv_.size());
+  for (uint32_t i = 0; i < fields_inv_.size(); ++i) {
+    uint64_t& number = fields_map_.find(fields_inv_[i])->second;
+    renumber_[number - 1] = i;
+    number = i + 1;
+  }
+  for (uint32_t& field : visited_fields_) field = renumber_[field];
 
   const size_t n = fields_inv_.size();
   if (dicts_.size() < n) dicts_.resize(n);
@@ -107,8 +122,9 @@ void Builder::CollectPostings(std::span<index::Document* const> documents) {
   for (uint64_t d = 0; d < documents.size(); ++d) {
     // Fold same-named fields: lengths add up, frequencies merge into the
     // first field's map (copied, since the fields' own results are shared).
+    size_t visit = visit_begin_[d];
     VisitAllFields(*documents[d], [&](const index::Field& f) {
-      const uint64_t field = fields_map_.find(f.Name())->second - 1;
+      const uint64_t field = visited_fields_[visit++];
       const index::TokenFrequencies& tfs = f.AnalyzedTokenFrequencies();
       doc_field_len_[field] += static_cast<uint64_t>(std::max(f.AnalyzedLength(), 0));
       if (doc_field_tf_[field] == nullptr) {
@@ -179,10 +195,12 @@ void Builder::GroupPostingsByList() {
 
 Status Builder::WriteStoredFields(std::span<index::Document* const> documents, CountHashWriter* w) {
   stored_.Reset();
-  for (const index::Document* doc : documents) {
+  for (uint64_t d = 0; d < documents.size(); ++d) {
+    const index::Document* doc = documents[d];
     stored_refs_.clear();
+    size_t visit = plain_begin_[d];
     doc->VisitFields([&](index::Field& f) {
-      const uint64_t field = fields_map_.find(f.Name())->second - 1;
+      const uint64_t field = visited_fields_[visit++];
       const index::FieldIndexingOptions options = f.Options();
       if (options.IsStored()) stored_refs_.push_back({field, &f});
       if (options.IncludeDocValues()) include_doc_values_[field] = true;

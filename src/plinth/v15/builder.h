@@ -66,7 +66,7 @@ class Builder {
 
   explicit Builder(std::unique_ptr<DictionaryWriter> dict) : dict_(std::move(dict)) {}
 
-  uint64_t DefineField(std::string_view name);
+  uint32_t DefineField(std::string_view name);
   void NumberFields(std::span<index::Document* const> documents);
   void CollectPostings(std::span<index::Document* const> documents);
   // Fills loc_field_nums_ for the location field references of `tfs`,
@@ -88,6 +88,14 @@ class Builder {
 
   NameMap fields_map_;  // name -> field number + 1
   std::vector<std::string> fields_inv_;
+  std::vector<uint32_t> renumber_;  // number in order of first sight -> final number
+  // The field number of every field visit (composite fields first, then
+  // the others, as VisitAllFields goes), so that later walks over the same
+  // documents need no name lookups: document d's visits start at
+  // visit_begin_[d], its ordinary fields at plain_begin_[d].
+  std::vector<uint32_t> visited_fields_;
+  std::vector<size_t> visit_begin_;
+  std::vector<size_t> plain_begin_;
   std::vector<TermTable> dicts_;  // per field: term -> list id
   // Per field: its distinct terms, sorted before writing.
   std::vector<std::vector<TermKey>> dict_keys_;
