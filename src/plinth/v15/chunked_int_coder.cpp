@@ -1,13 +1,14 @@
 #include "plinth/v15/chunked_int_coder.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "plinth/v15/encoding.h"
 
 namespace nimbo::plinth::v15 {
 
 ChunkedIntCoder::ChunkedIntCoder(uint64_t chunk_size, uint64_t max_doc_num) : chunk_size_(chunk_size) {
-  final_.reserve(64);
+  final_.resize(64);
   SetChunkSize(chunk_size, max_doc_num);
 }
 
@@ -15,7 +16,7 @@ void ChunkedIntCoder::SetChunkSize(uint64_t chunk_size, uint64_t max_doc_num) {
   NIMBO_CHECK(chunk_size > 0);
   chunk_size_ = chunk_size;
   chunk_lens_.assign(max_doc_num / chunk_size + 1, 0);
-  final_.clear();
+  used_ = 0;
   open_start_ = 0;
   curr_chunk_ = 0;
   chunk_end_ = chunk_size_;
@@ -24,7 +25,7 @@ void ChunkedIntCoder::SetChunkSize(uint64_t chunk_size, uint64_t max_doc_num) {
 
 void ChunkedIntCoder::Reset() {
   std::fill(chunk_lens_.begin(), chunk_lens_.end(), 0);
-  final_.clear();
+  used_ = 0;
   open_start_ = 0;
   curr_chunk_ = 0;
   chunk_end_ = chunk_size_;
@@ -45,24 +46,26 @@ void ChunkedIntCoder::MoveToChunkOf(uint64_t doc_num) {
   }
 }
 
+void ChunkedIntCoder::Grow(size_t n) { final_.resize(std::max(2 * final_.size(), used_ + n)); }
+
 void ChunkedIntCoder::Add(uint64_t doc_num, std::initializer_list<uint64_t> values) {
   MoveToChunkOf(doc_num);
-  for (uint64_t v : values) AppendUvarint(&final_, v);
+  uint8_t* out = Room(kMaxUvarintLen * values.size());
+  size_t n = 0;
+  for (uint64_t v : values) n += EncodeUvarint(v, out + n);
+  used_ += n;
 }
 
 void ChunkedIntCoder::AddBytes(uint64_t doc_num, std::span<const uint8_t> bytes) {
   MoveToChunkOf(doc_num);
-  // Entries are a few bytes: copying them inline beats a copy call.
-  if (bytes.size() <= 16) {
-    for (uint8_t b : bytes) final_.push_back(b);
-  } else {
-    final_.insert(final_.end(), bytes.begin(), bytes.end());
-  }
+  if (bytes.empty()) return;
+  std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+  used_ += bytes.size();
 }
 
 void ChunkedIntCoder::CloseOpenChunk() {
-  chunk_lens_[curr_chunk_] = final_.size() - open_start_;
-  open_start_ = final_.size();
+  chunk_lens_[curr_chunk_] = used_ - open_start_;
+  open_start_ = used_;
 }
 
 void ChunkedIntCoder::Close() {
@@ -80,7 +83,7 @@ size_t ChunkedIntCoder::AppendStream(std::vector<uint8_t>* out) const {
     end += len;
     AppendUvarint(out, end);
   }
-  out->insert(out->end(), final_.begin(), final_.end());
+  out->insert(out->end(), final_.begin(), final_.begin() + static_cast<ptrdiff_t>(used_));
   return out->size() - before;
 }
 

@@ -53,17 +53,28 @@ class ChunkedIntCoder {
 
   uint64_t chunk_size() const { return chunk_size_; }
   // True when no chunk holds a byte.
-  bool Empty() const { return final_.empty(); }
+  bool Empty() const { return used_ == 0; }
   uint64_t chunk_count() const { return chunk_lens_.size(); }
 
  private:
   void MoveToChunkOf(uint64_t doc_num);
   void CloseOpenChunk();
+  // Where the next `n` bytes go; the caller adds them to used_.
+  uint8_t* Room(size_t n) {
+    if (final_.size() - used_ < n) Grow(n);
+    return final_.data() + used_;
+  }
+  void Grow(size_t n);
 
   uint64_t chunk_size_;
   std::vector<uint64_t> chunk_lens_;  // byte length of each closed chunk
-  std::vector<uint8_t> final_;        // bytes of every chunk, the open one last
-  size_t open_start_ = 0;             // where the open chunk starts in final_
+  // Bytes of every chunk, the open one last, in final_[0, used_). The
+  // vector's size is only its room: appending a byte through push_back
+  // would store the vector's end back to memory on every byte, since byte
+  // stores may alias it.
+  std::vector<uint8_t> final_;
+  size_t used_ = 0;
+  size_t open_start_ = 0;  // where the open chunk starts in final_
   uint64_t curr_chunk_ = 0;
   uint64_t chunk_end_ = 0;  // first document past the open chunk
   bool closed_ = false;
