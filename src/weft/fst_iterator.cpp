@@ -10,6 +10,7 @@ Status FSTIterator::Reset(const FST& fst, std::string_view start, std::string_vi
   root_ = fst.root();
   static const AlwaysMatch kAll;
   aut_ = aut != nullptr ? aut : &kAll;
+  match_all_ = aut == nullptr;
   start_.assign(start);
   end_.assign(end);
   has_end_ = !end.empty();
@@ -17,26 +18,21 @@ Status FSTIterator::Reset(const FST& fst, std::string_view start, std::string_vi
 }
 
 std::pair<std::string_view, uint64_t> FSTIterator::Current() const {
-  if (frames_.empty() || !frames_.back().state.final()) return {std::string_view(), 0};
-  const Frame& top = frames_.back();
+  if (depth_ == 0 || !Top().state.final()) return {std::string_view(), 0};
+  const Frame& top = Top();
   return {key_, top.value + top.state.final_output()};
 }
 
 Status FSTIterator::Push(uint64_t addr, uint8_t byte, int index, uint64_t out, uint64_t aut_state) {
-  uint64_t value = frames_.back().value + out;
-  frames_.emplace_back();
-  Frame& f = frames_.back();
-  if (auto s = f.state.Decode(states_, addr); !s) {
-    frames_.pop_back();
-    return s;
-  }
-  if (!f.state.final() && f.state.num_transitions() == 0) {
-    frames_.pop_back();
-    return Fail(ErrInvalidAddress(addr, states_.size()));
-  }
+  const uint64_t value = Top().value + out;
+  if (depth_ == frames_.size()) frames_.emplace_back();
+  Frame& f = frames_[depth_];
+  NIMBO_RETURN_IF_ERROR(f.state.Decode(states_, addr));
+  if (!f.state.final() && f.state.num_transitions() == 0) return Fail(ErrInvalidAddress(addr, states_.size()));
   f.aut_state = aut_state;
   f.value = value;
   f.trans_index = index;
+  ++depth_;
   key_.push_back(static_cast<char>(byte));
   return {};
 }
@@ -48,7 +44,7 @@ Status FSTIterator::Seek(std::string_view target) {
 }
 
 void FSTIterator::Clear() {
-  frames_.clear();
+  depth_ = 0;
   key_.clear();
 }
 
@@ -60,28 +56,31 @@ Status FSTIterator::SeekPath(std::string_view target) {
   if (key < std::string_view(start_)) key = start_;
   if (has_end_ && key > std::string_view(end_)) key = end_;
 
-  frames_.clear();
   key_.clear();
-  frames_.emplace_back();
+  depth_ = 0;
+  if (frames_.empty()) frames_.emplace_back();
   NIMBO_RETURN_IF_ERROR(frames_[0].state.Decode(states_, root_));
   frames_[0].aut_state = aut_->Start();
+  frames_[0].value = 0;
+  frames_[0].trans_index = -1;
+  depth_ = 1;
 
   int from = -1;
   bool consumed = true;
   for (char c : key) {
     const uint8_t b = static_cast<uint8_t>(c);
-    const Frame& top = frames_.back();
+    const Frame& top = Top();
     int i = top.state.Find(b);
     if (i < 0) {
       from = top.state.LastBelow(b);
       consumed = false;
       break;
     }
-    uint64_t next_aut = aut_->Accept(top.aut_state, b);
+    uint64_t next_aut = Accept(top.aut_state, b);
     NIMBO_RETURN_IF_ERROR(Push(top.state.Target(i), b, i, top.state.Output(i), next_aut));
   }
-  const Frame& top = frames_.back();
-  if (consumed && top.state.final() && aut_->IsMatch(top.aut_state)) {
+  const Frame& top = Top();
+  if (consumed && top.state.final() && IsMatch(top.aut_state)) {
     // The end is exclusive: standing on it would yield a key outside the range.
     if (PastEnd()) return Fail(ErrIteratorDone());
     return {};
@@ -90,7 +89,7 @@ Status FSTIterator::SeekPath(std::string_view target) {
 }
 
 Status FSTIterator::Next() {
-  if (frames_.empty()) return Fail(ErrIteratorDone());
+  if (depth_ == 0) return Fail(ErrIteratorDone());
   Status s = NextFrom(-1);
   if (!s) Clear();
   return s;
@@ -100,21 +99,21 @@ Status FSTIterator::NextFrom(int from) {
   bool entered = false;
   for (;;) {
     if (entered) {
-      const Frame& top = frames_.back();
-      if (top.state.final() && aut_->IsMatch(top.aut_state)) {
+      const Frame& top = Top();
+      if (top.state.final() && IsMatch(top.aut_state)) {
         if (PastEnd()) return Fail(ErrIteratorDone());
         return {};
       }
     }
     // Descend through the first transition after `from` the automaton can
     // still match through.
-    const Frame& top = frames_.back();
+    const Frame& top = Top();
     const unsigned n = top.state.num_transitions();
     bool descended = false;
     for (unsigned i = static_cast<unsigned>(from + 1); i < n; ++i) {
       const uint8_t b = top.state.Input(i);
-      uint64_t next_aut = aut_->Accept(top.aut_state, b);
-      if (!aut_->CanMatch(next_aut)) continue;
+      uint64_t next_aut = Accept(top.aut_state, b);
+      if (!CanMatch(next_aut)) continue;
       NIMBO_RETURN_IF_ERROR(Push(top.state.Target(i), b, static_cast<int>(i), top.state.Output(i), next_aut));
       descended = true;
       break;
@@ -126,11 +125,11 @@ Status FSTIterator::NextFrom(int from) {
     }
     // Nothing left here: climb until a level has transitions left to try.
     do {
-      if (frames_.size() == 1) return Fail(ErrIteratorDone());
-      from = frames_.back().trans_index;
-      frames_.pop_back();
+      if (depth_ == 1) return Fail(ErrIteratorDone());
+      from = Top().trans_index;
+      --depth_;
       key_.pop_back();
-    } while (frames_.size() > 1 && static_cast<unsigned>(from + 1) >= frames_.back().state.num_transitions());
+    } while (depth_ > 1 && static_cast<unsigned>(from + 1) >= Top().state.num_transitions());
     entered = false;
   }
 }

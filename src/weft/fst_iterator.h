@@ -54,14 +54,25 @@ class FSTIterator {
   // After the end or an error the iterator stands nowhere.
   void Clear();
   bool PastEnd() const { return has_end_ && std::string_view(key_) >= std::string_view(end_); }
+  Frame& Top() { return frames_[depth_ - 1]; }
+  const Frame& Top() const { return frames_[depth_ - 1]; }
+  // Without an automaton every key matches: the walk skips asking.
+  uint64_t Accept(uint64_t aut_state, uint8_t b) const { return match_all_ ? 0 : aut_->Accept(aut_state, b); }
+  bool CanMatch(uint64_t aut_state) const { return match_all_ || aut_->CanMatch(aut_state); }
+  bool IsMatch(uint64_t aut_state) const { return match_all_ || aut_->IsMatch(aut_state); }
 
   std::span<const uint8_t> states_;
   uint64_t root_ = 1;
   const Automaton* aut_ = nullptr;
+  bool match_all_ = true;
   std::string start_;
   std::string end_;
   bool has_end_ = false;
-  std::vector<Frame> frames_;  // frames_[0] is the root
+  // frames_[0, depth_) is the path, frames_[0] the root. Frames above it
+  // are kept, not destroyed, so that descending only decodes a state into
+  // one.
+  std::vector<Frame> frames_;
+  size_t depth_ = 0;
   std::string key_;            // one byte per frame below the root
   std::string seek_key_;       // scratch copy of a Seek target
 };
