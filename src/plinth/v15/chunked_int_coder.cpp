@@ -58,9 +58,27 @@ void ChunkedIntCoder::Add(uint64_t doc_num, std::initializer_list<uint64_t> valu
 
 void ChunkedIntCoder::AddBytes(uint64_t doc_num, std::span<const uint8_t> bytes) {
   MoveToChunkOf(doc_num);
-  if (bytes.empty()) return;
-  std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
-  used_ += bytes.size();
+  const size_t n = bytes.size();
+  uint8_t* out = Room(n);
+  const uint8_t* in = bytes.data();
+  // Entries are mostly a few bytes: two overlapping fixed-size copies cover
+  // any length up to twice their size without a copy call, and never read
+  // outside the entry.
+  if (n >= 8 && n <= 16) {
+    std::memcpy(out, in, 8);
+    std::memcpy(out + n - 8, in + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(out, in, 4);
+    std::memcpy(out + n - 4, in + n - 4, 4);
+  } else if (n >= 2 && n < 4) {
+    std::memcpy(out, in, 2);
+    std::memcpy(out + n - 2, in + n - 2, 2);
+  } else if (n == 1) {
+    *out = *in;
+  } else if (n > 16) {
+    std::memcpy(out, in, n);
+  }
+  used_ += n;
 }
 
 void ChunkedIntCoder::CloseOpenChunk() {

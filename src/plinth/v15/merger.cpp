@@ -45,6 +45,10 @@ struct Input {
   SegmentBase* sb;
   const Roaring* drops;  // null when nothing is dropped
   std::vector<uint64_t>* newDocNums;
+  // The merged number of the input's first kept document. Without drops,
+  // document d becomes firstNew + d: postings are renumbered without
+  // looking each document up.
+  uint64_t firstNew = 0;
 };
 
 class Merger {
@@ -148,10 +152,11 @@ Result<SegmentLayout> Merger::Run() {
 
 Status Merger::WriteStoredFields() {
   uint64_t next = 0;
-  for (const Input& in : inputs_) {
+  for (Input& in : inputs_) {
     NIMBO_RETURN_IF_ERROR(CheckClosing());
     const uint64_t count = in.sb->Count();
     in.newDocNums->assign(count, kDropped);
+    in.firstNew = next;
     const bool drops_nothing = in.drops == nullptr || in.drops->isEmpty();
     if (same_fields_ && drops_nothing) {
       for (uint64_t d = 0; d < count; ++d) (*in.newDocNums)[d] = next++;
@@ -292,6 +297,10 @@ Status Merger::MergeTerm(const TermEnumerator& terms) {
   for (size_t i : terms.Inputs()) {
     const Input& in = inputs_[i];
     NIMBO_RETURN_IF_ERROR(readers_[i].Reset(in.sb->mem(), in.sb->Count(), terms.Value(i)));
+    if (in.drops == nullptr) {
+      for (uint32_t d : readers_[i].Docs()) docs_.push_back(static_cast<uint32_t>(in.firstNew + d));
+      continue;
+    }
     const std::vector<uint64_t>& new_nums = *in.newDocNums;
     for (uint32_t d : readers_[i].Docs()) {
       if (new_nums[d] != kDropped) docs_.push_back(static_cast<uint32_t>(new_nums[d]));
@@ -312,14 +321,15 @@ uint64_t Merger::NewFieldNumber(std::string_view name) const {
 }
 
 Status Merger::AppendPostings(size_t input) {
-  const std::vector<uint64_t>& new_nums = *inputs_[input].newDocNums;
+  const Input& in = inputs_[input];
+  const std::vector<uint64_t>& new_nums = *in.newDocNums;
   RawPostingsReader& reader = readers_[input];
   for (;;) {
     auto next = reader.Next();
     if (!next) return Fail(std::move(next).error());
     if (*next == nullptr) return {};
     const RawPostingsReader::Posting& p = **next;
-    const uint64_t n = new_nums[p.number];
+    const uint64_t n = in.drops == nullptr ? in.firstNew + p.number : new_nums[p.number];
     if (n == kDropped) continue;
     last_doc_ = n;
     last_freq_ = p.frequency;

@@ -95,6 +95,30 @@ TEST(ChunkedIntCoder, AddBytesAppendsRawEntries) {
   EXPECT_EQ(s.bytes, Bytes({0x03, 0x01, 0x01, 0x04, 0x01, 0x81, 0x01, 0x07}));
 }
 
+// Short entries are copied in overlapping fixed-size pieces: every length
+// across those pieces' bounds, mixed with encoded values, and enough bytes
+// to outgrow the coder's initial room several times.
+TEST(ChunkedIntCoder, EntriesOfEveryLengthArriveWhole) {
+  ChunkedIntCoder coder(1000, 999);
+  std::vector<uint8_t> want;
+  uint8_t next = 1;
+  for (size_t len = 0; len <= 40; ++len) {
+    std::vector<uint8_t> entry(len);
+    for (uint8_t& b : entry) b = next++;
+    coder.AddBytes(len, entry);
+    want.insert(want.end(), entry.begin(), entry.end());
+    coder.Add(len, {~uint64_t{0}});  // ten bytes
+    want.insert(want.end(), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01});
+  }
+  coder.Close();
+  std::vector<uint8_t> stream;
+  coder.AppendStream(&stream);
+  ByteReader r(stream);
+  ASSERT_EQ(r.Uvarint().value(), 1u);
+  ASSERT_EQ(r.Uvarint().value(), want.size());
+  EXPECT_EQ(std::vector<uint8_t>(stream.begin() + static_cast<ptrdiff_t>(r.pos()), stream.end()), want);
+}
+
 TEST(ChunkedIntCoder, ReusedCoderWritesWhatAFreshOneWrites) {
   ChunkedIntCoder reused(3, 20);
   reused.Add(2, {9, 9});
