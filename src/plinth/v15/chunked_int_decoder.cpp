@@ -6,11 +6,12 @@
 
 namespace nimbo::plinth::v15 {
 
-Status ChunkedIntDecoder::Reset(std::span<const uint8_t> segment, uint64_t offset) {
-  ends_.clear();
-  data_ = {};
-  absent_ = offset == 0;
-  if (absent_) return {};
+namespace {
+
+// Walks the header of the stream at `offset` (not 0), appending each
+// chunk's end to `ends` when given; returns the chunk bytes.
+Result<std::span<const uint8_t>> ReadHeader(std::span<const uint8_t> segment, uint64_t offset,
+                                            std::vector<uint64_t>* ends) {
   auto r = ByteReader::At(segment, offset);
   if (!r) return Fail(std::move(r).error());
   auto count = r->Uvarint();
@@ -21,7 +22,7 @@ Status ChunkedIntDecoder::Reset(std::span<const uint8_t> segment, uint64_t offse
     return Fail(fmt::format("chunk count {} of the stream at {} exceeds the {} bytes left", *count, offset,
                             r->remaining()));
   }
-  ends_.reserve(*count);
+  if (ends != nullptr) ends->reserve(*count);
   uint64_t prev = 0;
   for (uint64_t i = 0; i < *count; ++i) {
     auto end = r->Uvarint();
@@ -29,15 +30,35 @@ Status ChunkedIntDecoder::Reset(std::span<const uint8_t> segment, uint64_t offse
     if (*end < prev) {
       return Fail(fmt::format("chunk {} of the stream at {} ends at {} before its start {}", i, offset, *end, prev));
     }
-    ends_.push_back(*end);
+    if (ends != nullptr) ends->push_back(*end);
     prev = *end;
   }
   if (prev > r->remaining()) {
     return Fail(fmt::format("chunks of the stream at {} run to {} past the {} bytes left", offset, prev,
                             r->remaining()));
   }
-  data_ = segment.subspan(r->pos(), static_cast<size_t>(prev));
+  return segment.subspan(r->pos(), static_cast<size_t>(prev));
+}
+
+}  // namespace
+
+Status ChunkedIntDecoder::Reset(std::span<const uint8_t> segment, uint64_t offset) {
+  ends_.clear();
+  data_ = {};
+  absent_ = offset == 0;
+  if (absent_) return {};
+  auto data = ReadHeader(segment, offset, &ends_);
+  if (!data) {
+    ends_.clear();
+    return Fail(std::move(data).error());
+  }
+  data_ = *data;
   return {};
+}
+
+Result<std::span<const uint8_t>> ChunkedIntDecoder::AllChunks(std::span<const uint8_t> segment, uint64_t offset) {
+  if (offset == 0) return std::span<const uint8_t>{};
+  return ReadHeader(segment, offset, nullptr);
 }
 
 Result<std::span<const uint8_t>> ChunkedIntDecoder::Chunk(uint64_t i) const {

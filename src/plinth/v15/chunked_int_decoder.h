@@ -27,9 +27,12 @@ class ChunkedIntDecoder {
   // The bytes of chunk `i`. Fails with "tried to load freq chunk that
   // doesn't exist %d/(%d)" when the stream has no such chunk.
   Result<std::span<const uint8_t>> Chunk(uint64_t i) const;
-  // The bytes of every chunk, in order: since chunks follow document order,
-  // these are all documents' entries, for a reader that visits each one.
-  std::span<const uint8_t> AllChunks() const { return data_; }
+
+  // The bytes of every chunk of the stream at `offset`, in order, checked
+  // as Reset checks them: since chunks follow document order, these are
+  // all documents' entries, for a reader that visits each one. Offset 0
+  // gives no bytes. A view into `segment`.
+  static Result<std::span<const uint8_t>> AllChunks(std::span<const uint8_t> segment, uint64_t offset);
 
  private:
   std::span<const uint8_t> data_;  // the chunk bytes, just past the header

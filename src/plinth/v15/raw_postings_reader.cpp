@@ -39,10 +39,12 @@ Status RawPostingsReader::Reset(std::span<const uint8_t> segment, uint64_t num_d
   auto bitmap = r->Bytes(*len);
   if (!bitmap) return Fail(std::move(bitmap).error());
   NIMBO_RETURN_IF_ERROR(AppendPortableBitmapValues(*bitmap, num_docs, &docs_));
-  NIMBO_RETURN_IF_ERROR(freq_decoder_.Reset(segment, *freq_offset));
-  NIMBO_RETURN_IF_ERROR(loc_decoder_.Reset(segment, *loc_offset));
-  freqs_ = ByteReader(freq_decoder_.AllChunks());
-  locs_ = ByteReader(loc_decoder_.AllChunks());
+  auto freqs = ChunkedIntDecoder::AllChunks(segment, *freq_offset);
+  if (!freqs) return Fail(std::move(freqs).error());
+  auto locs = ChunkedIntDecoder::AllChunks(segment, *loc_offset);
+  if (!locs) return Fail(std::move(locs).error());
+  freqs_ = ByteReader(*freqs);
+  locs_ = ByteReader(*locs);
   return {};
 }
 

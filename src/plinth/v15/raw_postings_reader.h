@@ -49,8 +49,6 @@ class RawPostingsReader {
   std::vector<uint32_t> docs_;
   size_t next_ = 0;
   bool one_hit_ = false;
-  ChunkedIntDecoder freq_decoder_;
-  ChunkedIntDecoder loc_decoder_;
   ByteReader freqs_;  // every chunk of each stream, read straight through
   ByteReader locs_;
   Posting posting_;
