@@ -131,9 +131,9 @@ void BM_BuildSegment(benchmark::State& state) {
   for (auto* d : batch.ptrs) {
     auto count = [&](const nimbo::index::Field& f) {
       visits += f.AnalyzedTokenFrequencies().size();
-      for (const auto term : f.AnalyzedTokenFrequencies()) {
-        distinct.emplace(std::string(f.Name()), std::string(term.text));
-        locations += term.locations.size();
+      for (const nimbo::index::TokenFreq term : f.AnalyzedTokenFrequencies()) {
+        distinct.emplace(std::string(f.Name()), std::string(term.Term));
+        locations += term.Locations.size();
       }
     };
     d->VisitFields([&](nimbo::index::Field& f) { count(f); });
@@ -195,8 +195,8 @@ std::shared_ptr<nimbo::segment::Segment> MillionPostings() {
     static std::vector<nimbo::index::TokenFrequencies> variants(3);
     static std::vector<std::unique_ptr<SharedField>> fields;
     for (int v = 0; v < 3; ++v) {
-      const uint32_t entry = variants[v].Intern("t");
-      variants[v].AddFrequency(entry, v + 1);
+      const uint32_t entry = variants[v].Entry("t");
+      variants[v].SetFrequency(entry, v + 1);
       for (int k = 0; k <= v; ++k) {
         const nimbo::index::TokenLocation l{.Start = 5 * k, .End = 5 * k + 4, .Position = k + 1};
         variants[v].AppendLocations(entry, std::span(&l, 1));

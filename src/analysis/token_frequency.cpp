@@ -8,22 +8,21 @@ index::TokenFrequencies TokenFrequency(const TokenStream& tokens, const std::vec
   const bool countFrequency = !options.SkipFreqNorm();
   if (!options.IncludeTermVectors()) {
     for (const Token& token : tokens) {
-      const uint32_t entry = result.Intern(token.Term);
+      const uint32_t entry = result.Entry(token.Term);
       if (countFrequency) result.AddFrequency(entry, 1);
     }
     return result;
   }
-  const uint32_t positions = result.ArrayPositionsRef(arrayPositions);
   std::vector<uint32_t> entries;
   std::vector<index::TokenLocation> locations;
   entries.reserve(tokens.size());
   locations.reserve(tokens.size());
   for (const Token& token : tokens) {
-    const uint32_t entry = result.Intern(token.Term);
+    const uint32_t entry = result.Entry(token.Term);
     if (countFrequency) result.AddFrequency(entry, 1);
     entries.push_back(entry);
     locations.push_back(index::TokenLocation{
-        .Start = token.Start, .End = token.End, .Position = token.Position, .ArrayPositionsRef = positions});
+        .ArrayPositions = arrayPositions, .Start = token.Start, .End = token.End, .Position = token.Position});
   }
   // Grouped, each term's locations are one contiguous run.
   result.AppendLocationsGrouped(entries, locations);

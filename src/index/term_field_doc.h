@@ -28,7 +28,7 @@ struct TermFieldDoc {
   IndexInternalID ID;
   uint64_t Freq = 0;
   double Norm = 0;
-  std::vector<TermFieldVector> Vectors;
+  std::vector<TermFieldVector> Vectors = {};
 
   // Clears every member but keeps the storage of Term, ID and Vectors.
   void Reset();

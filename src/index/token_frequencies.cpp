@@ -8,9 +8,19 @@
 namespace nimbo::index {
 namespace {
 
+constexpr uint64_t kTokenLocationOwnSize = kSizeOfString + kSizeOfSlice + 3 * sizeof(int64_t);
+constexpr uint64_t kTokenFreqOwnSize = kSizeOfSlice + kSizeOfSlice + sizeof(uint64_t);
 constexpr size_t kMinSlots = 16;
 
 }  // namespace
+
+uint64_t TokenLocation::Size() const { return kTokenLocationOwnSize + kSizeOfUint64 * ArrayPositions.size(); }
+
+uint64_t TokenFreq::Size() const {
+  uint64_t size = kTokenFreqOwnSize + Term.size();
+  for (const TokenLocation location : Locations) size += location.Size();
+  return size;
+}
 
 TokenFrequencies::TokenFrequencies(size_t expectedTerms) {
   entries_.reserve(expectedTerms);
@@ -27,7 +37,7 @@ std::optional<uint32_t> TokenFrequencies::Lookup(std::string_view term, uint64_t
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const uint32_t slot = slots_[i];
     if (slot == 0) return std::nullopt;
-    const Entry& e = entries_[slot - 1];
+    const Record& e = entries_[slot - 1];
     if (e.hash == hash && std::string_view(arena_.data() + e.termOffset, e.termLength) == term) return slot - 1;
   }
 }
@@ -56,13 +66,46 @@ uint32_t TokenFrequencies::Insert(std::string_view term, uint64_t hash) {
   return id;
 }
 
-uint32_t TokenFrequencies::Intern(std::string_view term) {
+uint32_t TokenFrequencies::Entry(std::string_view term) {
   const uint64_t hash = Hash(term);
   if (auto found = Lookup(term, hash)) return *found;
   return Insert(term, hash);
 }
 
-void TokenFrequencies::LinkRun(Entry& e, uint32_t begin, uint32_t count) {
+uint32_t TokenFrequencies::FieldRef(std::string_view field) {
+  if (field.empty()) return 0;
+  if (fields_.empty() || fields_.back() != field) fields_.emplace_back(field);
+  return static_cast<uint32_t>(fields_.size());
+}
+
+uint32_t TokenFrequencies::ArrayPositionsRef(std::span<const uint64_t> positions) {
+  if (positions.empty()) return 0;
+  if (!position_lists_.empty()) {
+    const auto [begin, length] = position_lists_.back();
+    if (std::ranges::equal(std::span(positions_).subspan(begin, length), positions)) {
+      return static_cast<uint32_t>(position_lists_.size());
+    }
+  }
+  position_lists_.emplace_back(static_cast<uint32_t>(positions_.size()), static_cast<uint32_t>(positions.size()));
+  positions_.insert(positions_.end(), positions.begin(), positions.end());
+  return static_cast<uint32_t>(position_lists_.size());
+}
+
+TokenFrequencies::StoredLocation TokenFrequencies::Store(const TokenLocation& l) {
+  return {l.Start, l.End, l.Position, FieldRef(l.Field), ArrayPositionsRef(l.ArrayPositions)};
+}
+
+TokenLocation TokenFrequencies::View(const StoredLocation& l) const {
+  TokenLocation view{.Start = l.start, .End = l.end, .Position = l.position};
+  if (l.field != 0) view.Field = fields_[l.field - 1];
+  if (l.arrayPositions != 0) {
+    const auto [begin, length] = position_lists_[l.arrayPositions - 1];
+    view.ArrayPositions = std::span(positions_).subspan(begin, length);
+  }
+  return view;
+}
+
+void TokenFrequencies::LinkRun(Record& e, uint32_t begin, uint32_t count) {
   e.locationCount += count;
   if (e.lastRun != kNone) {
     Run& last = runs_[e.lastRun];
@@ -82,7 +125,7 @@ void TokenFrequencies::LinkRun(Entry& e, uint32_t begin, uint32_t count) {
 void TokenFrequencies::AppendLocations(uint32_t entry, std::span<const TokenLocation> locations) {
   if (locations.empty()) return;
   const auto begin = static_cast<uint32_t>(locations_.size());
-  locations_.insert(locations_.end(), locations.begin(), locations.end());
+  for (const TokenLocation& l : locations) locations_.push_back(Store(l));
   LinkRun(entries_[entry], begin, static_cast<uint32_t>(locations.size()));
 }
 
@@ -101,75 +144,53 @@ void TokenFrequencies::AppendLocationsGrouped(std::span<const uint32_t> entries,
     at += count;
   }
   locations_.resize(at);
-  for (size_t i = 0; i < entries.size(); ++i) locations_[next[entries[i]]++] = locations[i];
+  for (size_t i = 0; i < entries.size(); ++i) locations_[next[entries[i]]++] = Store(locations[i]);
 }
 
-uint32_t TokenFrequencies::FieldRef(std::string_view field) {
-  if (field.empty()) return 0;
-  if (fields_.empty() || fields_.back() != field) fields_.emplace_back(field);
-  return static_cast<uint32_t>(fields_.size());
+TokenFreq TokenFrequencies::At(uint32_t entry) const {
+  const Record& e = entries_[entry];
+  return TokenFreq(std::string_view(arena_.data() + e.termOffset, e.termLength),
+                   TokenLocations(this, e.firstRun, e.locationCount), e.frequency, e.hash);
 }
 
-uint32_t TokenFrequencies::ArrayPositionsRef(std::span<const uint64_t> positions) {
-  if (positions.empty()) return 0;
-  if (!array_position_lists_.empty()) {
-    const auto [begin, length] = array_position_lists_.back();
-    if (std::ranges::equal(std::span(array_positions_).subspan(begin, length), positions)) {
-      return static_cast<uint32_t>(array_position_lists_.size());
-    }
-  }
-  array_position_lists_.emplace_back(static_cast<uint32_t>(array_positions_.size()),
-                                     static_cast<uint32_t>(positions.size()));
-  array_positions_.insert(array_positions_.end(), positions.begin(), positions.end());
-  return static_cast<uint32_t>(array_position_lists_.size());
-}
-
-std::span<const uint64_t> TokenFrequencies::ArrayPositionsOf(const TokenLocation& location) const {
-  if (location.ArrayPositionsRef == 0) return {};
-  const auto [begin, length] = array_position_lists_[location.ArrayPositionsRef - 1];
-  return std::span(array_positions_).subspan(begin, length);
-}
-
-TokenFrequencies::Term TokenFrequencies::TermAt(uint32_t entry) const {
-  const Entry& e = entries_[entry];
-  return Term{std::string_view(arena_.data() + e.termOffset, e.termLength), e.hash, e.frequency,
-              Locations(this, e.firstRun, e.locationCount)};
-}
-
-std::optional<TokenFrequencies::Term> TokenFrequencies::Find(std::string_view term) const {
+std::optional<TokenFreq> TokenFrequencies::Find(std::string_view term) const {
   auto found = Lookup(term, Hash(term));
   if (!found) return std::nullopt;
-  return TermAt(*found);
+  return At(*found);
 }
 
 void TokenFrequencies::MergeAll(std::string_view remoteField, const TokenFrequencies& other) {
   const uint32_t field = FieldRef(remoteField);
   // The other's array-position lists, re-referenced into ours on first use.
-  std::vector<uint32_t> positions(other.array_position_lists_.size() + 1, kNone);
+  std::vector<uint32_t> positions(other.position_lists_.size() + 1, kNone);
   positions[0] = 0;
   for (uint32_t o = 0; o < other.entries_.size(); ++o) {
-    const Entry& theirs = other.entries_[o];
-    std::string_view text(other.arena_.data() + theirs.termOffset, theirs.termLength);
-    auto found = Lookup(text, theirs.hash);
-    const uint32_t mine = found ? *found : Insert(text, theirs.hash);
+    const Record& theirs = other.entries_[o];
+    const std::string_view term(other.arena_.data() + theirs.termOffset, theirs.termLength);
+    auto found = Lookup(term, theirs.hash);
+    const uint32_t mine = found ? *found : Insert(term, theirs.hash);
     entries_[mine].frequency += theirs.frequency;
     if (theirs.locationCount == 0) continue;
     const auto begin = static_cast<uint32_t>(locations_.size());
-    for (const TokenLocation& l : other.TermAt(o).locations) {
-      uint32_t& ref = positions[l.ArrayPositionsRef];
-      if (ref == kNone) ref = ArrayPositionsRef(other.ArrayPositionsOf(l));
-      locations_.push_back(
-          TokenLocation{.Start = l.Start, .End = l.End, .Position = l.Position, .FieldRef = field, .ArrayPositionsRef = ref});
+    for (uint32_t run = theirs.firstRun; run != kNone; run = other.runs_[run].next) {
+      const Run& r = other.runs_[run];
+      for (uint32_t i = r.begin; i < r.begin + r.count; ++i) {
+        StoredLocation l = other.locations_[i];
+        uint32_t& ref = positions[l.arrayPositions];
+        if (ref == kNone) ref = ArrayPositionsRef(other.View(l).ArrayPositions);
+        l.field = field;
+        l.arrayPositions = ref;
+        locations_.push_back(l);
+      }
     }
     LinkRun(entries_[mine], begin, theirs.locationCount);
   }
 }
 
 uint64_t TokenFrequencies::Size() const {
-  return kSizeOfMap + arena_.capacity() + entries_.capacity() * sizeof(Entry) +
-         slots_.capacity() * sizeof(uint32_t) + runs_.capacity() * sizeof(Run) +
-         locations_.capacity() * sizeof(TokenLocation) + fields_.capacity() * kSizeOfString +
-         array_positions_.capacity() * kSizeOfUint64 + array_position_lists_.capacity() * 2 * sizeof(uint32_t);
+  uint64_t size = kSizeOfMap + entries_.size() * (kSizeOfString + kSizeOfPtr);
+  for (const TokenFreq freq : *this) size += freq.Term.size() + freq.Size();
+  return size;
 }
 
 }  // namespace nimbo::index

@@ -2,11 +2,15 @@
 // The result of analysing one field: for every distinct term, how often it
 // occurs and, when term vectors are kept, where.
 //
-// Everything lives in a few flat arrays owned by the object: term bytes in
-// one arena, one record per term, locations in runs. A segment build walks
-// hundreds of thousands of these per batch; with a node per term and a
-// string per location that walk was a cache miss per step and the larger
-// part of the build.
+// Everything lives in a few flat arrays owned by the TokenFrequencies: term
+// bytes in one arena, one record per term, locations in runs, and the
+// field names and array positions that locations share in small tables. A
+// segment build walks hundreds of thousands of these per batch; with a
+// node per term and a string and a list per location, that walk was a
+// cache miss per step and most of the build.
+//
+// TokenFreq and TokenLocation are views handed out by the TokenFrequencies
+// and valid until it changes.
 
 #include <cstdint>
 #include <iterator>
@@ -14,106 +18,110 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace nimbo::index {
 
+class TokenFrequencies;
+
 struct TokenLocation {
+  // The field the location came from once folded into a composite field;
+  // empty for the analysed field itself.
+  std::string_view Field = {};
+  std::span<const uint64_t> ArrayPositions = {};
   int64_t Start = 0;
   int64_t End = 0;
   int64_t Position = 0;
-  // References into the tables of the TokenFrequencies that holds the
-  // location: the field it came from when it was folded into a composite
-  // field (0: the analysed field itself), and its array positions (0: none).
-  uint32_t FieldRef = 0;
-  uint32_t ArrayPositionsRef = 0;
+
+  // Estimated memory in bytes.
+  uint64_t Size() const;
+};
+
+// One term's locations, in the order they were added.
+class TokenLocations {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = TokenLocation;
+    using difference_type = std::ptrdiff_t;
+
+    iterator() = default;
+    inline TokenLocation operator*() const;
+    inline iterator& operator++();
+    iterator operator++(int) {
+      iterator was = *this;
+      ++*this;
+      return was;
+    }
+    bool operator==(const iterator& o) const { return run_ == o.run_ && at_ == o.at_; }
+
+   private:
+    friend class TokenLocations;
+    iterator(const TokenFrequencies* owner, uint32_t run) : owner_(owner) { Enter(run); }
+    inline void Enter(uint32_t run);
+
+    const TokenFrequencies* owner_ = nullptr;
+    uint32_t run_ = ~uint32_t{0};
+    uint32_t at_ = 0;
+    uint32_t end_ = 0;
+  };
+
+  iterator begin() const { return iterator(owner_, first_run_); }
+  iterator end() const { return iterator(owner_, ~uint32_t{0}); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // The i-th location; walks the runs, so meant for tests and short lists.
+  TokenLocation operator[](size_t i) const {
+    auto it = begin();
+    std::advance(it, static_cast<std::ptrdiff_t>(i));
+    return *it;
+  }
+
+ private:
+  friend class TokenFrequencies;
+  TokenLocations(const TokenFrequencies* owner, uint32_t first_run, size_t size)
+      : owner_(owner), first_run_(first_run), size_(size) {}
+
+  const TokenFrequencies* owner_;
+  uint32_t first_run_;
+  size_t size_;
+};
+
+// One distinct term.
+class TokenFreq {
+ public:
+  std::string_view Term;
+  TokenLocations Locations;
+
+  uint64_t Frequency() const { return frequency_; }
+  // std::hash<std::string_view> of Term, kept so that consumers that
+  // intern the term again need not rehash it.
+  uint64_t Hash() const { return hash_; }
+
+  // Estimated memory in bytes.
+  uint64_t Size() const;
+
+ private:
+  friend class TokenFrequencies;
+  TokenFreq(std::string_view term, TokenLocations locations, uint64_t frequency, uint64_t hash)
+      : Term(term), Locations(locations), frequency_(frequency), hash_(hash) {}
+
+  uint64_t frequency_;
+  uint64_t hash_;
 };
 
 class TokenFrequencies {
  public:
-  // The locations of one term, in the order they were added.
-  class Locations {
-   public:
-    class iterator {
-     public:
-      using iterator_category = std::forward_iterator_tag;
-      using value_type = TokenLocation;
-      using difference_type = std::ptrdiff_t;
-      using pointer = const TokenLocation*;
-      using reference = const TokenLocation&;
-
-      iterator() = default;
-      const TokenLocation& operator*() const { return owner_->locations_[at_]; }
-      const TokenLocation* operator->() const { return &owner_->locations_[at_]; }
-      iterator& operator++() {
-        if (++at_ == end_) Enter(owner_->runs_[run_].next);
-        return *this;
-      }
-      iterator operator++(int) {
-        iterator was = *this;
-        ++*this;
-        return was;
-      }
-      bool operator==(const iterator& o) const { return run_ == o.run_ && at_ == o.at_; }
-
-     private:
-      friend class Locations;
-      iterator(const TokenFrequencies* owner, uint32_t run) : owner_(owner) { Enter(run); }
-      void Enter(uint32_t run) {
-        run_ = run;
-        if (run == kNone) {
-          at_ = end_ = 0;
-          return;
-        }
-        at_ = owner_->runs_[run].begin;
-        end_ = at_ + owner_->runs_[run].count;
-      }
-
-      const TokenFrequencies* owner_ = nullptr;
-      uint32_t run_ = kNone;
-      uint32_t at_ = 0;
-      uint32_t end_ = 0;
-    };
-
-    iterator begin() const { return iterator(owner_, first_run_); }
-    iterator end() const { return iterator(owner_, kNone); }
-    size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    // The i-th location; walks the runs, so meant for tests and small lists.
-    const TokenLocation& operator[](size_t i) const {
-      auto it = begin();
-      std::advance(it, static_cast<std::ptrdiff_t>(i));
-      return *it;
-    }
-
-   private:
-    friend class TokenFrequencies;
-    Locations(const TokenFrequencies* owner, uint32_t first_run, size_t size)
-        : owner_(owner), first_run_(first_run), size_(size) {}
-
-    const TokenFrequencies* owner_;
-    uint32_t first_run_;
-    size_t size_;
-  };
-
-  // One distinct term; a view valid until the object changes.
-  struct Term {
-    std::string_view text;
-    // std::hash<std::string_view> of text, so consumers that intern the
-    // term again need not rehash it.
-    uint64_t hash;
-    uint64_t frequency;
-    Locations locations;
-  };
-
   class iterator {
    public:
     using iterator_category = std::forward_iterator_tag;
-    using value_type = Term;
+    using value_type = TokenFreq;
     using difference_type = std::ptrdiff_t;
 
     iterator() = default;
-    Term operator*() const { return owner_->TermAt(at_); }
+    TokenFreq operator*() const { return owner_->At(at_); }
     iterator& operator++() {
       ++at_;
       return *this;
@@ -137,29 +145,17 @@ class TokenFrequencies {
 
   // The index of `term`'s entry, created with frequency 0 and no
   // locations if new. Indexes are dense, in order of first appearance.
-  uint32_t Intern(std::string_view term);
+  uint32_t Entry(std::string_view term);
+  void SetFrequency(uint32_t entry, uint64_t frequency) { entries_[entry].frequency = frequency; }
   void AddFrequency(uint32_t entry, uint64_t n) { entries_[entry].frequency += n; }
-  // Appends locations to an entry. Their references must come from this
-  // object's tables (FieldRef, ArrayPositionsRef below).
+  // Appends locations to an entry; their field names and array positions
+  // are copied into this object.
   void AppendLocations(uint32_t entry, std::span<const TokenLocation> locations);
   // Appends locations[i] to entry entries[i] for every i, keeping their
-  // order within each entry: one run per entry touched, in one pass.
+  // order within each entry: one run per entry, in one pass.
   void AppendLocationsGrouped(std::span<const uint32_t> entries, std::span<const TokenLocation> locations);
 
-  // References for new locations; repeating the last value returns the
-  // last reference without growing the tables.
-  uint32_t FieldRef(std::string_view field);
-  uint32_t ArrayPositionsRef(std::span<const uint64_t> positions);
-  // What a location's references stand for.
-  std::string_view FieldOf(const TokenLocation& location) const {
-    return location.FieldRef == 0 ? std::string_view() : std::string_view(fields_[location.FieldRef - 1]);
-  }
-  std::span<const uint64_t> ArrayPositionsOf(const TokenLocation& location) const;
-  // How many field references there are; valid ones are 1..FieldRefCount().
-  uint32_t FieldRefCount() const { return static_cast<uint32_t>(fields_.size()); }
-  std::string_view FieldAt(uint32_t ref) const { return fields_[ref - 1]; }
-
-  std::optional<Term> Find(std::string_view term) const;
+  std::optional<TokenFreq> Find(std::string_view term) const;
 
   // Folds `other` into this object: its locations are relabelled with
   // `remoteField` and appended to the entry of the same term, whose
@@ -170,15 +166,27 @@ class TokenFrequencies {
   bool empty() const { return entries_.empty(); }
   iterator begin() const { return iterator(this, 0); }
   iterator end() const { return iterator(this, static_cast<uint32_t>(entries_.size())); }
-  Term TermAt(uint32_t entry) const;
+  TokenFreq At(uint32_t entry) const;
 
   // Estimated memory in bytes.
   uint64_t Size() const;
 
  private:
+  friend class TokenLocations;
+  friend class TokenLocations::iterator;
   static constexpr uint32_t kNone = ~uint32_t{0};
 
-  // A stretch of one term's locations in locations_; runs of a term are
+  // A location as stored: field name and array positions are references
+  // into fields_ (0: none, else index + 1) and position_lists_ (likewise).
+  struct StoredLocation {
+    int64_t start;
+    int64_t end;
+    int64_t position;
+    uint32_t field;
+    uint32_t arrayPositions;
+  };
+
+  // A stretch of one term's locations in locations_; a term's runs are
   // chained in the order they were appended.
   struct Run {
     uint32_t begin;
@@ -186,7 +194,7 @@ class TokenFrequencies {
     uint32_t next;
   };
 
-  struct Entry {
+  struct Record {
     uint32_t termOffset;
     uint32_t termLength;
     uint64_t hash;
@@ -200,16 +208,39 @@ class TokenFrequencies {
   std::optional<uint32_t> Lookup(std::string_view term, uint64_t hash) const;
   uint32_t Insert(std::string_view term, uint64_t hash);
   void Rehash(size_t slots);
-  void LinkRun(Entry& e, uint32_t begin, uint32_t count);
+  void LinkRun(Record& e, uint32_t begin, uint32_t count);
+  // References for a location's field and array positions; repeating the
+  // last value gives the last reference without growing the tables.
+  uint32_t FieldRef(std::string_view field);
+  uint32_t ArrayPositionsRef(std::span<const uint64_t> positions);
+  StoredLocation Store(const TokenLocation& location);
+  TokenLocation View(const StoredLocation& location) const;
 
   std::string arena_;
-  std::vector<Entry> entries_;
+  std::vector<Record> entries_;
   std::vector<uint32_t> slots_;  // entry index + 1; 0 is empty
   std::vector<Run> runs_;
-  std::vector<TokenLocation> locations_;
+  std::vector<StoredLocation> locations_;
   std::vector<std::string> fields_;
-  std::vector<uint64_t> array_positions_;
-  std::vector<std::pair<uint32_t, uint32_t>> array_position_lists_;  // [begin, length) in array_positions_
+  std::vector<uint64_t> positions_;
+  std::vector<std::pair<uint32_t, uint32_t>> position_lists_;  // [begin, begin + length) in positions_
 };
+
+TokenLocation TokenLocations::iterator::operator*() const { return owner_->View(owner_->locations_[at_]); }
+
+TokenLocations::iterator& TokenLocations::iterator::operator++() {
+  if (++at_ == end_) Enter(owner_->runs_[run_].next);
+  return *this;
+}
+
+void TokenLocations::iterator::Enter(uint32_t run) {
+  run_ = run;
+  if (run == TokenFrequencies::kNone) {
+    at_ = end_ = 0;
+    return;
+  }
+  at_ = owner_->runs_[run].begin;
+  end_ = at_ + owner_->runs_[run].count;
+}
 
 }  // namespace nimbo::index

@@ -27,24 +27,25 @@ TEST(TokenFrequencyTest, CountsAndLocations) {
   ASSERT_EQ(withVectors.size(), 3u);
   const auto a = withVectors.Find("a");
   ASSERT_TRUE(a.has_value());
-  EXPECT_EQ(a->frequency, 3u);
+  EXPECT_EQ(a->Term, "a");
+  EXPECT_EQ(a->Frequency(), 3u);
   // Interleaved with other terms, a term's locations still come in token order.
   std::vector<int64_t> aPositions;
-  for (const index::TokenLocation& l : a->locations) aPositions.push_back(l.Position);
+  for (const index::TokenLocation l : a->Locations) aPositions.push_back(l.Position);
   EXPECT_EQ(aPositions, (std::vector<int64_t>{1, 3, 5}));
-  EXPECT_EQ(a->locations[1].Start, 4);
-  EXPECT_TRUE(std::ranges::equal(withVectors.ArrayPositionsOf(a->locations[1]), positions));
-  EXPECT_TRUE(withVectors.FieldOf(a->locations[1]).empty());
-  EXPECT_EQ(withVectors.Find("b")->frequency, 1u);
-  EXPECT_EQ(withVectors.Find("c")->locations[0].Position, 4);
+  EXPECT_EQ(a->Locations[1].Start, 4);
+  EXPECT_TRUE(std::ranges::equal(a->Locations[1].ArrayPositions, positions));
+  EXPECT_TRUE(a->Locations[1].Field.empty());
+  EXPECT_EQ(withVectors.Find("b")->Frequency(), 1u);
+  EXPECT_EQ(withVectors.Find("c")->Locations[0].Position, 4);
 
   const auto skipped = TokenFrequency(stream, {}, index::FieldIndexingOptions(4 | 16));
-  EXPECT_EQ(skipped.Find("a")->frequency, 0u);
-  EXPECT_EQ(skipped.Find("a")->locations.size(), 3u);
-  EXPECT_TRUE(skipped.ArrayPositionsOf(skipped.Find("a")->locations[0]).empty());
+  EXPECT_EQ(skipped.Find("a")->Frequency(), 0u);
+  EXPECT_EQ(skipped.Find("a")->Locations.size(), 3u);
+  EXPECT_TRUE(skipped.Find("a")->Locations[0].ArrayPositions.empty());
   const auto plain = TokenFrequency(stream, {}, index::FieldIndexingOptions(1));
-  EXPECT_EQ(plain.Find("a")->frequency, 3u);
-  EXPECT_TRUE(plain.Find("a")->locations.empty());
+  EXPECT_EQ(plain.Find("a")->Frequency(), 3u);
+  EXPECT_TRUE(plain.Find("a")->Locations.empty());
 }
 
 TEST(RunesTest, BuildTermReusesTheBufferWhileItFits) {

@@ -18,7 +18,7 @@ const index::FieldIndexingOptions kIndexStoreVectors(7);
 // The terms of an analysed field, sorted.
 std::vector<std::string> terms(const index::Field& field) {
   std::vector<std::string> out;
-  for (const auto term : field.AnalyzedTokenFrequencies()) out.emplace_back(term.text);
+  for (const index::TokenFreq term : field.AnalyzedTokenFrequencies()) out.emplace_back(term.Term);
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -74,8 +74,8 @@ TEST(Fields, BooleanAndTextWithoutAnalyzer) {
   EXPECT_EQ(terms(empty), std::vector<std::string>{""});
   const auto entry = empty.AnalyzedTokenFrequencies().Find("");
   ASSERT_TRUE(entry.has_value());
-  ASSERT_EQ(entry->locations.size(), 1u);
-  EXPECT_EQ(entry->locations[0].Position, 1);
+  ASSERT_EQ(entry->Locations.size(), 1u);
+  EXPECT_EQ(entry->Locations[0].Position, 1);
 }
 
 TEST(Fields, DateTimesInsideAndOutsideTheRange) {
@@ -120,11 +120,10 @@ TEST(Document, CompositeCollectsIncludedFieldsOnly) {
     ++visited;
     EXPECT_EQ(composite.AnalyzedLength(), 1);
     EXPECT_EQ(terms(composite), std::vector<std::string>{"hello"});
-    const index::TokenFrequencies& frequencies = composite.AnalyzedTokenFrequencies();
-    const auto entry = frequencies.Find("hello");
+    const auto entry = composite.AnalyzedTokenFrequencies().Find("hello");
     ASSERT_TRUE(entry.has_value());
-    ASSERT_EQ(entry->locations.size(), 1u);
-    EXPECT_EQ(frequencies.FieldOf(entry->locations[0]), "title");
+    ASSERT_EQ(entry->Locations.size(), 1u);
+    EXPECT_EQ(entry->Locations[0].Field, "title");
   });
   EXPECT_EQ(visited, 1);
 

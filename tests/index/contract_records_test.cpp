@@ -62,13 +62,13 @@ TEST(TermFieldDocTest, ResetKeepsStorageAndSizeCountsVectors) {
   EXPECT_EQ(doc.Vectors.capacity(), capacity);
 }
 
-// Positions of a term's locations with their field and array positions.
+// A term's locations as position@field[array positions]...
 std::vector<std::string> Describe(const TokenFrequencies& tfs, std::string_view term) {
   std::vector<std::string> out;
   const auto found = tfs.Find(term);
-  for (const TokenLocation& l : found->locations) {
-    std::string d = std::to_string(l.Position) + "@" + std::string(tfs.FieldOf(l));
-    for (uint64_t p : tfs.ArrayPositionsOf(l)) d += "[" + std::to_string(p) + "]";
+  for (const TokenLocation l : found->Locations) {
+    std::string d = std::to_string(l.Position) + "@" + std::string(l.Field);
+    for (uint64_t p : l.ArrayPositions) d += "[" + std::to_string(p) + "]";
     out.push_back(d);
   }
   return out;
@@ -76,33 +76,32 @@ std::vector<std::string> Describe(const TokenFrequencies& tfs, std::string_view 
 
 TEST(TokenFrequenciesTest, MergeAllAddsFrequenciesAndRelabelsLocations) {
   TokenFrequencies composite;
-  const uint32_t mine = composite.Intern("a");
-  composite.AddFrequency(mine, 1);
-  const TokenLocation x{.Start = 0, .End = 1, .Position = 1, .FieldRef = composite.FieldRef("x")};
+  const uint32_t mine = composite.Entry("a");
+  composite.SetFrequency(mine, 1);
+  const TokenLocation x{.Field = "x", .Start = 0, .End = 1, .Position = 1};
   composite.AppendLocations(mine, std::span(&x, 1));
 
   TokenFrequencies field;
-  const uint32_t shared = field.Intern("a");
-  field.AddFrequency(shared, 2);
+  const uint32_t shared = field.Entry("a");
+  field.SetFrequency(shared, 2);
   const std::vector<uint64_t> at{7, 1};
-  const std::vector<TokenLocation> locations{
-      {.Start = 5, .End = 6, .Position = 3, .ArrayPositionsRef = field.ArrayPositionsRef(at)},
-      {.Start = 9, .End = 10, .Position = 5}};
+  const std::vector<TokenLocation> locations{{.ArrayPositions = at, .Start = 5, .End = 6, .Position = 3},
+                                             {.Start = 9, .End = 10, .Position = 5}};
   field.AppendLocations(shared, locations);
-  field.AddFrequency(field.Intern("b"), 1);
+  field.SetFrequency(field.Entry("b"), 1);
 
   composite.MergeAll("body", field);
   composite.MergeAll("title", field);
   const auto a = composite.Find("a");
   ASSERT_TRUE(a.has_value());
-  EXPECT_EQ(a->frequency, 5u);
+  EXPECT_EQ(a->Frequency(), 5u);
   EXPECT_EQ(Describe(composite, "a"),
             (std::vector<std::string>{"1@x", "3@body[7][1]", "5@body", "3@title[7][1]", "5@title"}));
   const auto b = composite.Find("b");
   ASSERT_TRUE(b.has_value());
-  EXPECT_EQ(b->text, "b");
-  EXPECT_EQ(b->frequency, 2u);
-  EXPECT_TRUE(b->locations.empty());
+  EXPECT_EQ(b->Term, "b");
+  EXPECT_EQ(b->Frequency(), 2u);
+  EXPECT_TRUE(b->Locations.empty());
   // The merged-from object is not changed.
   EXPECT_EQ(Describe(field, "a"), (std::vector<std::string>{"3@[7][1]", "5@"}));
   EXPECT_FALSE(composite.Find("c").has_value());
@@ -111,10 +110,10 @@ TEST(TokenFrequenciesTest, MergeAllAddsFrequenciesAndRelabelsLocations) {
 TEST(TokenFrequenciesTest, InternsManyTermsAndKeepsAppendedRunsInOrder) {
   TokenFrequencies tfs;
   // Enough terms to grow the lookup table several times.
-  for (int i = 0; i < 1000; ++i) EXPECT_EQ(tfs.Intern("t" + std::to_string(i)), static_cast<uint32_t>(i));
-  EXPECT_EQ(tfs.Intern("t500"), 500u);
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(tfs.Entry("t" + std::to_string(i)), static_cast<uint32_t>(i));
+  EXPECT_EQ(tfs.Entry("t500"), 500u);
   // Runs of one term separated by another term's locations are chained.
-  const uint32_t t1 = tfs.Intern("t1"), t2 = tfs.Intern("t2");
+  const uint32_t t1 = tfs.Entry("t1"), t2 = tfs.Entry("t2");
   for (int64_t p = 1; p <= 6; ++p) {
     const TokenLocation l{.Position = p};
     tfs.AppendLocations(p % 3 == 0 ? t2 : t1, std::span(&l, 1));
@@ -122,19 +121,20 @@ TEST(TokenFrequenciesTest, InternsManyTermsAndKeepsAppendedRunsInOrder) {
   EXPECT_EQ(Describe(tfs, "t1"), (std::vector<std::string>{"1@", "2@", "4@", "5@"}));
   EXPECT_EQ(Describe(tfs, "t2"), (std::vector<std::string>{"3@", "6@"}));
   uint32_t seen = 0;
-  for (const auto term : tfs) EXPECT_EQ(term.text, "t" + std::to_string(seen++));
+  for (const TokenFreq term : tfs) EXPECT_EQ(term.Term, "t" + std::to_string(seen++));
   EXPECT_EQ(seen, 1000u);
 }
 
 TEST(TokenFrequenciesTest, SizeGrowsWithTermsAndLocations) {
-  TokenFrequencies tfs;
-  const uint64_t empty = tfs.Size();
-  const uint32_t e = tfs.Intern("abc");
-  const uint64_t one = tfs.Size();
-  EXPECT_GT(one, empty);
-  const std::vector<TokenLocation> many(100);
-  tfs.AppendLocations(e, many);
-  EXPECT_GE(tfs.Size() - one, 100 * sizeof(TokenLocation));
+  TokenFrequencies empty;
+  TokenFrequencies one;
+  const uint32_t abc = one.Entry("abc");
+  EXPECT_EQ(one.Size() - empty.Size(), 16 + 8 + 3 + one.Find("abc")->Size());
+  const uint64_t before = one.Find("abc")->Size();
+  const std::vector<uint64_t> positions{4};
+  const TokenLocation l{.ArrayPositions = positions};
+  one.AppendLocations(abc, std::span(&l, 1));
+  EXPECT_EQ(one.Find("abc")->Size() - before, TokenLocation{}.Size() + 8);
 }
 
 class FakeDocument final : public Document {

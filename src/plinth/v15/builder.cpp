@@ -85,40 +85,41 @@ void Builder::NumberFields(std::span<index::Document* const> documents) {
   if (doc_field_merged_.size() < n) doc_field_merged_.resize(n);
 }
 
-void Builder::MapLocationFields(uint64_t field, const index::TokenFrequencies& tfs) {
-  loc_field_nums_.resize(tfs.FieldRefCount() + 1);
-  loc_field_nums_[0] = field;
-  for (uint32_t ref = 1; ref <= tfs.FieldRefCount(); ++ref) {
-    auto it = fields_map_.find(tfs.FieldAt(ref));
-    NIMBO_CHECK(it != fields_map_.end());
-    loc_field_nums_[ref] = it->second - 1;
-  }
-}
-
-void Builder::AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits, const index::TokenFrequencies& tfs,
-                         const index::TokenFrequencies::Term& term) {
+void Builder::AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits, const index::TokenFreq& term) {
   const auto [list, inserted] =
-      dicts_[field].Intern(term.text, term.hash, static_cast<uint32_t>(list_counts_.size()));
+      dicts_[field].Intern(term.Term, term.Hash(), static_cast<uint32_t>(list_counts_.size()));
   if (inserted) list_counts_.push_back(0);
   ++list_counts_[list];
   const uint64_t loc_begin = loc_bytes_.size();
-  if (!term.locations.empty()) {
+  if (!term.Locations.empty()) {
     loc_records_.clear();
-    for (const index::TokenLocation& l : term.locations) {
-      loc_records_.push_back({loc_field_nums_[l.FieldRef], static_cast<uint64_t>(l.Position),
-                              static_cast<uint64_t>(l.Start), static_cast<uint64_t>(l.End),
-                              tfs.ArrayPositionsOf(l)});
+    for (const index::TokenLocation l : term.Locations) {
+      uint64_t loc_field = field;
+      if (!l.Field.empty()) {
+        // Locations of a composite field name their source fields, mostly
+        // the same one many times over: remember the last lookup.
+        if (l.Field != last_loc_field_name_) {
+          auto it = fields_map_.find(l.Field);
+          NIMBO_CHECK(it != fields_map_.end());
+          last_loc_field_name_ = it->first;
+          last_loc_field_ = it->second - 1;
+        }
+        loc_field = last_loc_field_;
+      }
+      loc_records_.push_back({loc_field, static_cast<uint64_t>(l.Position), static_cast<uint64_t>(l.Start),
+                              static_cast<uint64_t>(l.End), l.ArrayPositions});
     }
     AppendLocationEntry(&loc_bytes_, loc_records_);
   }
   postings_.push_back({list, norm_bits, static_cast<uint32_t>(doc),
-                       static_cast<uint32_t>(loc_bytes_.size() - loc_begin), term.frequency, loc_begin});
+                       static_cast<uint32_t>(loc_bytes_.size() - loc_begin), term.Frequency(), loc_begin});
 }
 
 void Builder::CollectPostings(std::span<index::Document* const> documents) {
   postings_.clear();
   loc_bytes_.clear();
   list_counts_.clear();
+  last_loc_field_name_ = {};
   for (uint64_t d = 0; d < documents.size(); ++d) {
     // Fold same-named fields: lengths add up, frequencies merge into the
     // first field's map (copied, since the fields' own results are shared).
@@ -143,11 +144,10 @@ void Builder::CollectPostings(std::span<index::Document* const> documents) {
     for (uint64_t field : doc_fields_touched_) {
       const uint32_t norm_bits = static_cast<uint32_t>(doc_field_len_[field]);
       const index::TokenFrequencies& tfs = *doc_field_tf_[field];
-      MapLocationFields(field, tfs);
       const auto terms = static_cast<uint32_t>(tfs.size());
       for (uint32_t t = 0; t < terms; ++t) {
-        if (t + kInternPrefetchDistance < terms) dicts_[field].Prefetch(tfs.TermAt(t + kInternPrefetchDistance).hash);
-        AddPosting(d, field, norm_bits, tfs, tfs.TermAt(t));
+        if (t + kInternPrefetchDistance < terms) dicts_[field].Prefetch(tfs.At(t + kInternPrefetchDistance).Hash());
+        AddPosting(d, field, norm_bits, tfs.At(t));
       }
       doc_field_len_[field] = 0;
       doc_field_tf_[field] = nullptr;

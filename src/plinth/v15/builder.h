@@ -69,11 +69,7 @@ class Builder {
   uint32_t DefineField(std::string_view name);
   void NumberFields(std::span<index::Document* const> documents);
   void CollectPostings(std::span<index::Document* const> documents);
-  // Fills loc_field_nums_ for the location field references of `tfs`,
-  // the analysis result of `field`.
-  void MapLocationFields(uint64_t field, const index::TokenFrequencies& tfs);
-  void AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits, const index::TokenFrequencies& tfs,
-                  const index::TokenFrequencies::Term& term);
+  void AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits, const index::TokenFreq& term);
   void SortTerms();
   void GroupPostingsByList();
   Status WriteStoredFields(std::span<index::Document* const> documents, CountHashWriter* w);
@@ -116,7 +112,8 @@ class Builder {
   std::vector<uint64_t> doc_field_len_;
   std::vector<const index::TokenFrequencies*> doc_field_tf_;
   std::vector<bool> doc_field_merged_flag_;
-  std::vector<uint64_t> loc_field_nums_;  // location field reference -> field number
+  std::string_view last_loc_field_name_;  // a fields_map_ key
+  uint64_t last_loc_field_ = 0;
   std::vector<index::TokenFrequencies> doc_field_merged_;
   std::vector<uint64_t> doc_fields_touched_;
 

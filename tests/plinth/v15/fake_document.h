@@ -53,14 +53,11 @@ class FakeField : public index::CompositeField {
       for (const TermDef& t : def_.terms) def_.length += static_cast<int>(t.freq);
     }
     for (const TermDef& t : def_.terms) {
-      const uint32_t entry = tfs_.Intern(t.term);
-      tfs_.AddFrequency(entry, t.freq);
+      const uint32_t entry = tfs_.Entry(t.term);
+      tfs_.SetFrequency(entry, t.freq);
       for (const LocDef& l : t.locs) {
-        const index::TokenLocation loc{.Start = l.start,
-                                       .End = l.end,
-                                       .Position = l.pos,
-                                       .FieldRef = tfs_.FieldRef(l.field),
-                                       .ArrayPositionsRef = tfs_.ArrayPositionsRef(l.arrayPositions)};
+        const index::TokenLocation loc{
+            .Field = l.field, .ArrayPositions = l.arrayPositions, .Start = l.start, .End = l.end, .Position = l.pos};
         tfs_.AppendLocations(entry, std::span(&loc, 1));
       }
     }
