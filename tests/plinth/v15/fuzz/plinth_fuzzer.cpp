@@ -1,7 +1,10 @@
-// libFuzzer target for opening and reading segment files: the input is a
-// whole file. Whatever the bytes, opening and every read must end with an
-// answer or an error, never a crash, a read outside the mapping or a walk
-// that does not end.
+// libFuzzer target for opening, reading and merging segment files: the
+// input is a whole file. Whatever the bytes, opening, every read and a
+// merge must end with an answer or an error, never a crash, a read outside
+// the mapping or a walk that does not end.
+//
+// Merges sync their output: point TMPDIR at a memory file system
+// (/dev/shm) to keep runs fast.
 //
 // With NIMBO_PLINTH_SEED_DIR set, start-up first writes a few valid
 // segment files there to seed the corpus.
@@ -51,6 +54,27 @@ void WriteSeeds(const std::string& dir) {
     auto& seg = dynamic_cast<segment::UnpersistedSegment&>(*built->segment);
     if (!seg.Persist(dir + "/seed" + std::to_string(i++))) std::abort();
   }
+}
+
+// Merges the segment with itself, dropping a few documents from one copy,
+// and with a valid segment of other fields, so that both the entry-copying
+// and the re-encoding merge paths read it.
+void MergeEverything(const std::shared_ptr<segment::Segment>& seg) {
+  static const std::string out =
+      (std::filesystem::temp_directory_path() / ("plinth-fuzz-merged-" + std::to_string(getpid()))).string();
+  static const testing::Docs other_docs = testing::DenseCorpus(3);
+  static const std::shared_ptr<segment::Segment> other = [] {
+    auto ptrs = testing::Pointers(other_docs);
+    auto built = Plugin().New(ptrs);
+    if (!built) std::abort();
+    return built->segment;
+  }();
+  const Roaring drops = Roaring::bitmapOf(2, 0, 2);
+  std::vector<std::shared_ptr<segment::Segment>> twice{seg, seg};
+  std::vector<const Roaring*> drop_second{nullptr, &drops};
+  (void)Plugin().Merge(twice, drop_second, out, {}, nullptr);
+  std::vector<std::shared_ptr<segment::Segment>> mixed{seg, other};
+  (void)Plugin().Merge(mixed, {}, out, {}, nullptr);
 }
 
 void ReadEverything(segment::Segment& seg) {
@@ -122,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto seg = nimbo::plinth::v15::Plugin().Open(path);
   if (seg) {
     nimbo::plinth::v15::ReadEverything(**seg);
+    nimbo::plinth::v15::MergeEverything(*seg);
     (void)(*seg)->Close();
   }
   return 0;
