@@ -1,5 +1,7 @@
 #include "weft/registry.h"
 
+#include <cstdint>
+
 #include "weft/format.h"
 
 namespace nimbo::weft {
@@ -15,7 +17,10 @@ Registry::Registry(BuilderNodePool* pool, size_t table_size, size_t mru_size)
     : pool_(pool),
       table_size_(table_size == 0 ? 1 : table_size),
       mru_size_(mru_size == 0 ? 1 : mru_size),
-      cells_(table_size_ * mru_size_) {}
+      storage_(table_size_ * mru_size_ + kCacheLine / sizeof(Cell)) {
+  const auto misalign = reinterpret_cast<uintptr_t>(storage_.data()) % kCacheLine;
+  cells_ = storage_.data() + (misalign == 0 ? 0 : (kCacheLine - misalign) / sizeof(Cell));
+}
 
 uint64_t Registry::Hash(const BuilderNode& node) {
   uint64_t h = kFnvOffset;
@@ -49,7 +54,7 @@ uint64_t Registry::Entry(BuilderNode* node, uint64_t** cell_addr) {
 }
 
 void Registry::Reset() {
-  for (Cell& c : cells_) {
+  for (Cell& c : storage_) {
     pool_->Put(c.node);
     c = Cell{};
   }

@@ -16,6 +16,9 @@ class Registry {
   // Nodes held by the registry come from and go back to `pool`, which must
   // outlive it.
   Registry(BuilderNodePool* pool, size_t table_size, size_t mru_size);
+  // The table is addressed through a pointer into its own storage.
+  Registry(const Registry&) = delete;
+  Registry& operator=(const Registry&) = delete;
 
   // Looks `node` up. On a hit returns the address of the equal state
   // compiled earlier (the caller still owns `node`). On a miss the registry
@@ -27,18 +30,23 @@ class Registry {
   void Reset();
 
  private:
-  struct Cell {
+  // Padded to a power of two and buckets aligned to cache lines: a lookup
+  // reads a whole bucket, and almost every lookup misses the cache, so a
+  // bucket straddling two lines would cost two misses.
+  struct alignas(32) Cell {
     uint64_t addr = 0;
     uint64_t hash = 0;  // checked first: most misses never touch the node
     BuilderNode* node = nullptr;
   };
+  static constexpr size_t kCacheLine = 64;
 
   static uint64_t Hash(const BuilderNode& node);
 
   BuilderNodePool* pool_;
   size_t table_size_;
   size_t mru_size_;
-  std::vector<Cell> cells_;
+  std::vector<Cell> storage_;  // one line more than the table, for aligning
+  Cell* cells_;                // table_size_ buckets of mru_size_ cells
 };
 
 }  // namespace nimbo::weft
