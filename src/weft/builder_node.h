@@ -50,6 +50,9 @@ class BuilderNodePool {
     }
     BuilderNode* n = free_;
     free_ = n->next;
+    // Released nodes come back from the registry's least recently used
+    // cells, long out of the cache: fetch the next one ahead of its turn.
+    if (free_ != nullptr) __builtin_prefetch(free_, 1);
     n->Clear();
     return n;
   }
