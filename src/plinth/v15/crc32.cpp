@@ -48,7 +48,7 @@ NIMBO_FOLD_TARGET inline __m128i FoldBlock(__m128i a, __m128i b, __m128i k) {
 // (reflected, shifted by one): k1/k2 fold across four lanes (x^(512+32),
 // x^(512-32)), k3/k4 across one (x^(128+32), x^(128-32)), k5 = x^64, and
 // the Barrett pair is the polynomial with its quotient x^64 / P.
-// REQUIRES: bytes.size() >= 64 and a multiple of 16.
+// REQUIRES: len >= 64 and a multiple of 16.
 NIMBO_FOLD_TARGET uint32_t FoldCrc32(uint32_t reg, const uint8_t* p, size_t len) {
   const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
   const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
