@@ -68,6 +68,18 @@ Status DocValueReader::LoadChunk(uint64_t chunk) {
 Status DocValueReader::ForEachValue(const std::function<Status(uint64_t, std::span<const uint8_t>)>& f) {
   for (uint64_t chunk = 0; chunk < chunk_ends_.size(); ++chunk) {
     NIMBO_RETURN_IF_ERROR(LoadChunk(chunk));
+    if (EntriesInPlace(chunk)) {
+      // Each value runs from the previous entry's end to its own: walk
+      // them rather than look every document up.
+      uint64_t start = 0;
+      for (const ChunkedContentCoder::MetaData& e : entries_) {
+        auto value = ValueAt(e.DocNum, start, e.DocDvOffset);
+        if (!value) return Fail(std::move(value).error());
+        if (!value->empty()) NIMBO_RETURN_IF_ERROR(f(e.DocNum, *value));
+        start = e.DocDvOffset;
+      }
+      continue;
+    }
     for (size_t i = 0; i < entries_.size(); ++i) {
       auto value = Value(entries_[i].DocNum);
       if (!value) return Fail(std::move(value).error());
@@ -75,6 +87,14 @@ Status DocValueReader::ForEachValue(const std::function<Status(uint64_t, std::sp
     }
   }
   return {};
+}
+
+bool DocValueReader::EntriesInPlace(uint64_t chunk) const {
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].DocNum / kChunkSize != chunk) return false;
+    if (i > 0 && entries_[i].DocNum <= entries_[i - 1].DocNum) return false;
+  }
+  return true;
 }
 
 Result<std::span<const uint8_t>> DocValueReader::Value(uint64_t doc_num) {
@@ -85,7 +105,10 @@ Result<std::span<const uint8_t>> DocValueReader::Value(uint64_t doc_num) {
                              [](const ChunkedContentCoder::MetaData& m, uint64_t d) { return m.DocNum < d; });
   if (it == entries_.end() || it->DocNum != doc_num) return std::span<const uint8_t>{};
   const uint64_t start = it == entries_.begin() ? 0 : (it - 1)->DocDvOffset;
-  const uint64_t end = it->DocDvOffset;
+  return ValueAt(doc_num, start, it->DocDvOffset);
+}
+
+Result<std::span<const uint8_t>> DocValueReader::ValueAt(uint64_t doc_num, uint64_t start, uint64_t end) {
   if (end < start) {
     return Fail(fmt::format("doc values: value of document {} ends at {} before its start {}", doc_num, end, start));
   }

@@ -56,6 +56,11 @@ class DocValueReader {
   static constexpr uint64_t kNoChunk = ~uint64_t{0};
 
   Status LoadChunk(uint64_t chunk);
+  // Whether the loaded chunk's documents ascend strictly and all belong to
+  // it, as written: then entry i is what Value finds for its document.
+  bool EntriesInPlace(uint64_t chunk) const;
+  // The value of `doc_num` lying at [start, end) of the loaded chunk.
+  Result<std::span<const uint8_t>> ValueAt(uint64_t doc_num, uint64_t start, uint64_t end);
 
   std::span<const uint8_t> chunks_;      // the chunk bytes at the area's start
   std::vector<uint64_t> chunk_ends_;     // cumulative, from the area's start

@@ -43,6 +43,29 @@ Area WriteArea(uint64_t max_doc_num, const std::map<uint64_t, std::string>& valu
 
 std::string AsString(std::span<const uint8_t> b) { return {b.begin(), b.end()}; }
 
+// An area of one chunk, its end offset, the offset list's length and the
+// chunk count, each given so that one can be wrong.
+std::vector<uint8_t> OneChunkArea(std::vector<uint8_t> chunk, uint64_t chunk_end, uint64_t offsets_len,
+                                  uint64_t count) {
+  std::vector<uint8_t> a = chunk;
+  AppendUvarint(&a, chunk_end);
+  PutU64(&a, offsets_len);
+  PutU64(&a, count);
+  return a;
+}
+
+using Visits = std::vector<std::pair<uint64_t, std::string>>;
+
+Visits VisitAll(DocValueReader& reader) {
+  Visits out;
+  auto status = reader.ForEachValue([&](uint64_t doc, std::span<const uint8_t> value) -> Status {
+    out.emplace_back(doc, AsString(value));
+    return {};
+  });
+  EXPECT_TRUE(status) << status.error().message();
+  return out;
+}
+
 TEST(DocValueReader, ReadsEveryDocumentsValueInAnyOrder) {
   std::map<uint64_t, std::string> values;
   for (uint64_t d = 2048; d < 6000; d += 5) {
@@ -72,6 +95,33 @@ TEST(DocValueReader, ReadsEveryDocumentsValueInAnyOrder) {
   EXPECT_EQ(AsString(*reader->Value(2048)), values[2048]);
 }
 
+// Written chunks are walked entry by entry; a chunk whose documents do not
+// ascend within it is read as Value reads it, document by document.
+TEST(DocValueReader, ForEachValueVisitsWhatValueAnswers) {
+  std::map<uint64_t, std::string> values;
+  for (uint64_t d = 0; d < 3000; d += 7) {
+    if (d / 1024 == 1) continue;                       // a chunk without values
+    values[d] = d % 5 == 0 ? "" : "v" + std::to_string(d) + "\xff";  // empty values are skipped
+  }
+  const Area a = WriteArea(2999, values);
+  auto reader = DocValueReader::Load(a.segment, a.start, a.end);
+  ASSERT_TRUE(reader) << reader.error().message();
+  Visits want;
+  for (const auto& [d, v] : values) {
+    if (!v.empty()) want.emplace_back(d, v);
+  }
+  EXPECT_EQ(VisitAll(*reader), want);
+
+  // Entries for documents 2, 1, 2 with values "aa", "bb", "cc": looked up
+  // by document, 1 is not found and both 2s find the last entry.
+  const std::vector<uint8_t> chunk = {0x03, 0x02, 0x02, 0x01, 0x04, 0x02, 0x06,
+                                      0x06, 0x14, 'a', 'a', 'b', 'b', 'c', 'c'};
+  const auto shuffled = OneChunkArea(chunk, chunk.size(), 1, 1);
+  auto odd = DocValueReader::Load(shuffled, 0, shuffled.size());
+  ASSERT_TRUE(odd) << odd.error().message();
+  EXPECT_EQ(VisitAll(*odd), (Visits{{2, "cc"}, {2, "cc"}}));
+}
+
 TEST(DocValueReader, FieldWithoutValuesAnswersEmptyValues) {
   const Area a = WriteArea(10, {});
   auto reader = DocValueReader::Load(a.segment, a.start, a.end);
@@ -86,15 +136,7 @@ TEST(DocValueReader, RejectsCorruptAreas) {
             "loadFieldDocValueReader: fieldDvLoc too small: 20-4");
   EXPECT_FALSE(DocValueReader::Load(std::vector<uint8_t>(100), 4, 101)) << "area past the segment";
 
-  // An area of one chunk, its end offset, the offset list's length and the
-  // chunk count, each given so that one can be wrong.
-  auto area = [](std::vector<uint8_t> chunk, uint64_t chunk_end, uint64_t offsets_len, uint64_t count) {
-    std::vector<uint8_t> a = chunk;
-    AppendUvarint(&a, chunk_end);
-    PutU64(&a, offsets_len);
-    PutU64(&a, count);
-    return a;
-  };
+  const auto area = OneChunkArea;
   // One entry (document 1, value end 2) and the Snappy block of "a\xff".
   const std::vector<uint8_t> good = {0x01, 0x01, 0x02, 0x02, 0x04, 'a', 0xFF};
   {
