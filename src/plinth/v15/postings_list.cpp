@@ -4,10 +4,10 @@
 
 #include <utility>
 
-#include "plinth/v15/byte_reader.h"
 #include "plinth/v15/chunk_mode.h"
 #include "plinth/v15/one_hit.h"
 #include "plinth/v15/postings_iterator.h"
+#include "plinth/v15/postings_record.h"
 #include "plinth/v15/roaring_io.h"
 #include "plinth/v15/segment_base.h"
 
@@ -30,21 +30,13 @@ Status PostingsList::Read(uint64_t value) {
     return {};
   }
   mode_ = Mode::kEmpty;
-  auto r = ByteReader::At(sb_->mem(), value);
-  if (!r) return Fail(std::move(r).error());
-  auto freq_offset = r->Uvarint();
-  if (!freq_offset) return Fail(std::move(freq_offset).error());
-  auto loc_offset = r->Uvarint();
-  if (!loc_offset) return Fail(std::move(loc_offset).error());
-  auto len = r->Uvarint();
-  if (!len) return Fail(std::move(len).error());
-  auto bytes = r->Bytes(*len);
-  if (!bytes) return Fail(std::move(bytes).error());
-  NIMBO_RETURN_IF_ERROR(ReadPortableBitmap(*bytes, &postings_));
+  auto record = ReadPostingsRecord(sb_->mem(), value);
+  if (!record) return Fail(std::move(record).error());
+  NIMBO_RETURN_IF_ERROR(ReadPortableBitmap(record->bitmap, &postings_));
   auto chunk_size = ChunkSize(sb_->layout().chunkMode, postings_.cardinality(), sb_->layout().numDocs);
   if (!chunk_size) return Fail(std::move(chunk_size).error());
-  freq_offset_ = *freq_offset;
-  loc_offset_ = *loc_offset;
+  freq_offset_ = record->freqOffset;
+  loc_offset_ = record->locOffset;
   chunk_size_ = *chunk_size;
   mode_ = Mode::kBitmap;
   return {};

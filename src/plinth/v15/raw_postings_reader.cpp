@@ -5,6 +5,7 @@
 #include "plinth/v15/encoding.h"
 #include "plinth/v15/one_hit.h"
 #include "plinth/v15/posting_entries.h"
+#include "plinth/v15/postings_record.h"
 #include "plinth/v15/roaring_io.h"
 
 namespace nimbo::plinth::v15 {
@@ -28,20 +29,12 @@ Status RawPostingsReader::Reset(std::span<const uint8_t> segment, uint64_t num_d
     posting_ = {static_cast<uint32_t>(hit.docNum), 1, hit.normBits, std::span<const uint8_t>(one_hit_entry_, len), {}};
     return {};
   }
-  auto r = ByteReader::At(segment, value);
-  if (!r) return Fail(std::move(r).error());
-  auto freq_offset = r->Uvarint();
-  if (!freq_offset) return Fail(std::move(freq_offset).error());
-  auto loc_offset = r->Uvarint();
-  if (!loc_offset) return Fail(std::move(loc_offset).error());
-  auto len = r->Uvarint();
-  if (!len) return Fail(std::move(len).error());
-  auto bitmap = r->Bytes(*len);
-  if (!bitmap) return Fail(std::move(bitmap).error());
-  NIMBO_RETURN_IF_ERROR(AppendPortableBitmapValues(*bitmap, num_docs, &docs_));
-  auto freqs = ChunkedIntDecoder::AllChunks(segment, *freq_offset);
+  auto record = ReadPostingsRecord(segment, value);
+  if (!record) return Fail(std::move(record).error());
+  NIMBO_RETURN_IF_ERROR(AppendPortableBitmapValues(record->bitmap, num_docs, &docs_));
+  auto freqs = ChunkedIntDecoder::AllChunks(segment, record->freqOffset);
   if (!freqs) return Fail(std::move(freqs).error());
-  auto locs = ChunkedIntDecoder::AllChunks(segment, *loc_offset);
+  auto locs = ChunkedIntDecoder::AllChunks(segment, record->locOffset);
   if (!locs) return Fail(std::move(locs).error());
   freqs_ = ByteReader(*freqs);
   locs_ = ByteReader(*locs);
