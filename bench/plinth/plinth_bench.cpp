@@ -270,7 +270,8 @@ void BM_Merge(benchmark::State& state) {
   std::filesystem::remove(path);
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
-BENCHMARK(BM_Merge)->Arg(0)->Arg(1)->ArgNames({"drops"})->Unit(benchmark::kMillisecond);
+// Wall time: the final fdatasync is part of a merge.
+BENCHMARK(BM_Merge)->Arg(0)->Arg(1)->ArgNames({"drops"})->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
