@@ -26,8 +26,8 @@ constexpr auto kLockRetry = std::chrono::milliseconds(50);
 constexpr size_t kMaxPooledPages = 64;
 
 Status SyncDirectoryOf(const std::string& path) {
-  std::string dir = std::filesystem::path(path).parent_path().string();
-  if (dir.empty()) dir = ".";
+  const std::string parent = std::filesystem::path(path).parent_path().string();
+  const std::string dir = parent.empty() ? std::string(".") : parent;
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Fail(ErrIo(fmt::format("open directory {}", dir), errno));
   int rc = ::fsync(fd);
