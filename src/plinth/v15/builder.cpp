@@ -1,6 +1,7 @@
 #include "plinth/v15/builder.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "plinth/v15/chunk_mode.h"
@@ -159,6 +160,34 @@ void Builder::CollectPostings(std::span<index::Document* const> documents) {
   GroupPostingsByList();
 }
 
+// Orders keys by term. Most terms differ within their first eight bytes,
+// so the keys are put in prefix order by a radix sort (one pass per
+// prefix byte that not all keys share), and only runs of equal prefixes
+// are then compared as strings.
+void Builder::SortKeys(std::vector<TermKey>* keys, std::vector<TermKey>* scratch) {
+  const size_t n = keys->size();
+  std::array<std::array<uint32_t, 256>, 8> counts{};
+  for (const TermKey& k : *keys) {
+    for (int b = 0; b < 8; ++b) ++counts[b][(k.prefix >> (8 * b)) & 0xFF];
+  }
+  scratch->resize(n);
+  for (int b = 0; b < 8; ++b) {
+    auto& count = counts[b];
+    if (std::ranges::any_of(count, [n](uint32_t c) { return c == n; })) continue;
+    uint32_t at = 0;
+    for (uint32_t& c : count) at += std::exchange(c, at);
+    for (const TermKey& k : *keys) (*scratch)[count[(k.prefix >> (8 * b)) & 0xFF]++] = k;
+    keys->swap(*scratch);
+  }
+  for (auto run = keys->begin(); run != keys->end();) {
+    auto run_end = std::find_if(run + 1, keys->end(), [&](const TermKey& k) { return k.prefix != run->prefix; });
+    if (run_end - run > 1) {
+      std::sort(run, run_end, [](const TermKey& a, const TermKey& b) { return a.term < b.term; });
+    }
+    run = run_end;
+  }
+}
+
 void Builder::SortTerms() {
   list_rank_.resize(list_counts_.size());
   uint32_t rank = 0;
@@ -168,11 +197,7 @@ void Builder::SortTerms() {
       const std::string_view term = dicts_[field].Term(e);
       keys.push_back({SortPrefix(term), term, e.id});
     }
-    // Most terms differ within their first eight bytes: comparing those
-    // as one integer saves a byte-wise compare per step of the sort.
-    std::sort(keys.begin(), keys.end(), [](const TermKey& a, const TermKey& b) {
-      return a.prefix != b.prefix ? a.prefix < b.prefix : a.term < b.term;
-    });
+    SortKeys(&keys, &sort_scratch_);
     for (TermKey& k : keys) {
       list_rank_[k.list] = rank;
       k.list = rank++;

@@ -59,7 +59,7 @@ class Builder {
   // interned until SortTerms, then its rank among all lists in writing
   // order.
   struct TermKey {
-    uint64_t prefix;
+    uint64_t prefix;        // the term's first eight bytes, big-endian, zero-padded
     std::string_view term;  // a view of the dicts_ arena
     uint32_t list;
   };
@@ -71,6 +71,7 @@ class Builder {
   void CollectPostings(std::span<index::Document* const> documents);
   void AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits, const index::TokenFreq& term);
   void SortTerms();
+  static void SortKeys(std::vector<TermKey>* keys, std::vector<TermKey>* scratch);
   void GroupPostingsByList();
   Status WriteStoredFields(std::span<index::Document* const> documents, CountHashWriter* w);
   Status WritePostingsAndDocValues(uint64_t num_docs, CountHashWriter* w);
@@ -95,6 +96,7 @@ class Builder {
   std::vector<TermTable> dicts_;  // per field: term -> list id
   // Per field: its distinct terms, sorted before writing.
   std::vector<std::vector<TermKey>> dict_keys_;
+  std::vector<TermKey> sort_scratch_;
   std::vector<bool> include_doc_values_;
 
   // Every posting of the build in document order, then the same grouped

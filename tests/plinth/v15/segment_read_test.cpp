@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -211,6 +212,30 @@ TEST_F(SegmentReadTest, LayoutOfTheSmallestSegments) {
   EXPECT_EQ(sb.layout().docValueOffset, 0u);
   EXPECT_EQ(sb.layout().fieldsIndexOffset, sb.mem().size() - 8);
   EXPECT_EQ(sb.DictLocation(0), 0u);
+}
+
+TEST_F(SegmentReadTest, DictionaryOrdersTermsByUnsignedBytesBeyondTheirFirstEight) {
+  // Terms that tie on their first eight bytes, prefixes of each other,
+  // zero bytes against the end of a term, and bytes above 0x7F.
+  const std::vector<std::string> terms{"abcdefgh",          "abcdefghi",        std::string("abcdefgh\0", 9),
+                                       "abcdefgh\x80",      "abcdefgh\x01z",     "a",
+                                       std::string("a\0", 2), "a\x01",            "\xff",
+                                       "\x80abc",           "b",                "abcdefgg\xff\xff",
+                                       "zzzzzzzzzzzzzzzz",  "zzzzzzzzzzzzzzzy", ""};
+  FieldDef field{.name = "body", .options = testing::kIndexed};
+  for (const std::string& t : terms) field.terms.push_back({.term = t});
+  Docs docs;
+  docs.push_back(std::make_unique<FakeDocument>("d", std::vector<FieldDef>{field}));
+  auto seg = Build(docs);
+  auto dict = seg->Dictionary("body");
+  ASSERT_TRUE(dict);
+  weft::AlwaysMatch all;
+  auto it = (*dict)->AutomatonIterator(all, "", "");
+  std::vector<std::string> got;
+  for (auto e = it->Next(); e && *e; e = it->Next()) got.emplace_back((*e)->Term);
+  std::vector<std::string> want = terms;
+  std::sort(want.begin(), want.end());  // std::string orders bytes as unsigned
+  EXPECT_EQ(got, want);
 }
 
 TEST_F(SegmentReadTest, DocValueAreaStartsWithEmptyChunksBeforeTheFirstValue) {
