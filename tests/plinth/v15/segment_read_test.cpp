@@ -220,10 +220,16 @@ TEST_F(SegmentReadTest, DictionaryOrdersTermsByUnsignedBytesBeyondTheirFirstEigh
   const std::vector<std::string> terms{"abcdefgh",          "abcdefghi",        std::string("abcdefgh\0", 9),
                                        "abcdefgh\x80",      "abcdefgh\x01z",     "a",
                                        std::string("a\0", 2), "a\x01",            "\xff",
-                                       "\x80abc",           "b",                "abcdefgg\xff\xff",
+                                       "\x80" "abc",           "b",                "abcdefgg\xff\xff",
                                        "zzzzzzzzzzzzzzzz",  "zzzzzzzzzzzzzzzy", ""};
-  FieldDef field{.name = "body", .options = testing::kIndexed};
-  for (const std::string& t : terms) field.terms.push_back({.term = t});
+  FieldDef field;
+  field.name = "body";
+  field.options = testing::kIndexed;
+  for (const std::string& t : terms) {
+    testing::TermDef def;
+    def.term = t;
+    field.terms.push_back(def);
+  }
   Docs docs;
   docs.push_back(std::make_unique<FakeDocument>("d", std::vector<FieldDef>{field}));
   auto seg = Build(docs);
