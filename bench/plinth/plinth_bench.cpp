@@ -248,11 +248,14 @@ BENCHMARK(BM_PostingsLocations)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PostingsAdvance1000)->Unit(benchmark::kMicrosecond);
 
 void BM_Merge(benchmark::State& state) {
-  static const AnalysedBatch a = MakeBatch(5000, 2);
-  static const AnalysedBatch b = MakeBatch(5000, 3);
+  static const AnalysedBatch full_a = MakeBatch(5000, 2, kDefaultMapping);
+  static const AnalysedBatch full_b = MakeBatch(5000, 3, kDefaultMapping);
+  static const AnalysedBatch lean_a = MakeBatch(5000, 2, kLeanMapping);
+  static const AnalysedBatch lean_b = MakeBatch(5000, 3, kLeanMapping);
+  const bool lean = state.range(1) != 0;
   PlinthPlugin plugin;
-  std::vector<std::shared_ptr<nimbo::segment::Segment>> inputs{plugin.New(a.ptrs)->segment,
-                                                               plugin.New(b.ptrs)->segment};
+  std::vector<std::shared_ptr<nimbo::segment::Segment>> inputs{plugin.New((lean ? lean_a : full_a).ptrs)->segment,
+                                                               plugin.New((lean ? lean_b : full_b).ptrs)->segment};
   const bool drop = state.range(0) != 0;
   Roaring dropped;
   for (uint32_t d = 0; d < 5000; d += 10) dropped.add(d);
@@ -271,7 +274,10 @@ void BM_Merge(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 // Wall time: the final fdatasync is part of a merge.
-BENCHMARK(BM_Merge)->Arg(0)->Arg(1)->ArgNames({"drops"})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Merge)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"drops", "lean"})
+    ->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include "plinth/v15/fields_section.h"
 #include "plinth/v15/file_writer.h"
 #include "plinth/v15/footer.h"
+#include "plinth/v15/one_hit.h"
 #include "plinth/v15/posting_entries.h"
 #include "plinth/v15/postings_writer.h"
 #include "plinth/v15/raw_postings_reader.h"
@@ -305,6 +306,13 @@ Status Merger::MergeTerm(const TermEnumerator& terms) {
     for (uint32_t d : readers_[i].Docs()) {
       if (new_nums[d] != kDropped) docs_.push_back(static_cast<uint32_t>(new_nums[d]));
     }
+  }
+  // A term of one input stored there as a 1-hit value stays one when its
+  // document survives and its new number fits: frequency 1 and no locations
+  // carry over, so only the number changes and the coders can be skipped.
+  if (docs_.size() == 1 && terms.Inputs().size() == 1 && IsOneHit(terms.Value(terms.Inputs().front()))) {
+    const OneHit hit = DecodeOneHit(terms.Value(terms.Inputs().front()));
+    if (auto value = EncodeOneHit(docs_.front(), hit.normBits)) return dict_->Insert(terms.Term(), *value);
   }
   auto chunk_size = ChunkSize(kDefaultChunkMode, docs_.size(), new_doc_count_);
   if (!chunk_size) return Fail(std::move(chunk_size).error());

@@ -204,6 +204,41 @@ TEST_F(SegmentMergeTest, SingleHitTermsBecomeOneHitValues) {
   EXPECT_EQ((*three)->Count(), 2u);
 }
 
+TEST_F(SegmentMergeTest, OneHitValuesCarryOverRenumbered) {
+  // Built segments hold no 1-hit values; merged ones do, and merging those
+  // again keeps them. "solo" is a 1-hit value of the second input and
+  // stays one under the document's new number; "gone" is one whose
+  // document is dropped, so the term disappears.
+  Docs first = Plain({{"a", {{"x", 1, {}}}}, {"b", {{"gone", 1, {}}}}, {"c", {{"x", 1, {}}}}});
+  Docs second = Plain({{"d", {{"x", 1, {}}}}, {"e", {{"solo", 1, {}}, {"x", 1, {}}}}});
+  segment::MergeResult result;
+  auto a = Merge({Build(first)}, {nullptr}, &result);
+  ASSERT_NE(a, nullptr);
+  std::filesystem::rename(File("out.seg"), File("a.seg"));
+  auto b = Merge({Build(second)}, {nullptr}, &result);
+  ASSERT_NE(b, nullptr);
+  std::filesystem::rename(File("out.seg"), File("b.seg"));
+  auto value = [](segment::Segment& seg, std::string_view term) -> std::optional<uint64_t> {
+    auto& fs = static_cast<FileSegment&>(seg);
+    auto fst = fs.FieldFst(fs.FieldNumberPlusOne("f") - 1);
+    EXPECT_TRUE(fst && *fst);
+    auto v = (*fst)->Get(term);
+    EXPECT_TRUE(v);
+    return *v;
+  };
+  ASSERT_TRUE(IsOneHit(value(*a, "gone").value_or(0)));
+  ASSERT_TRUE(IsOneHit(value(*b, "solo").value_or(0)));
+
+  Roaring drop = Roaring::bitmapOf(1, 1);
+  auto merged = Merge({a, b}, {&drop, nullptr}, &result);
+  ASSERT_NE(merged, nullptr);
+  const std::optional<uint64_t> solo = value(*merged, "solo");
+  ASSERT_TRUE(solo && IsOneHit(*solo));
+  EXPECT_EQ(DecodeOneHit(*solo).docNum, 3u);
+  EXPECT_EQ(DecodeOneHit(*solo).normBits, 4u);
+  EXPECT_EQ(value(*merged, "gone"), std::nullopt);
+}
+
 TEST_F(SegmentMergeTest, DictionaryCountsOneHitAndBitmapTerms) {
   Docs docs = Plain({{"a", {{"b-three", 1, {}}}},
                      {"b", {{"a-one", 1, {}}, {"b-three", 1, {}}}},
