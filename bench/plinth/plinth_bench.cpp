@@ -1,9 +1,12 @@
 // Segment building, postings iteration and merging.
 //
-// Building runs over documents mapped and analysed beforehand with the
-// default mapping (standard analyzer, term vectors on), so only the
-// segment build is timed; throughput is in bytes of source JSON.
-// Iteration runs over a term present in every one of 1M documents.
+// Building and merging run over documents mapped and analysed beforehand,
+// so only the segment work is timed, under two mappings: the default one
+// (every string as text with term vectors and doc values, all of it again
+// in the catch-all field) and a lean one (term vectors off, keywords for
+// the short fields). Build throughput is in bytes of source JSON, merge
+// throughput in bytes written. Iteration runs over a term present in every
+// one of 1M documents.
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
