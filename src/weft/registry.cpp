@@ -17,7 +17,7 @@ Registry::Registry(BuilderNodePool* pool, size_t table_size, size_t mru_size)
     : pool_(pool),
       table_size_(table_size == 0 ? 1 : table_size),
       mru_size_(mru_size == 0 ? 1 : mru_size),
-      storage_(table_size_ * mru_size_ + kCacheLine / sizeof(Cell)) {
+      storage_(table_size_.divisor() * mru_size_ + kCacheLine / sizeof(Cell)) {
   const auto misalign = reinterpret_cast<uintptr_t>(storage_.data()) % kCacheLine;
   cells_ = storage_.data() + (misalign == 0 ? 0 : (kCacheLine - misalign) / sizeof(Cell));
 }
@@ -36,7 +36,7 @@ uint64_t Registry::Hash(const BuilderNode& node) {
 
 uint64_t Registry::Entry(BuilderNode* node, uint64_t** cell_addr) {
   const uint64_t hash = Hash(*node);
-  Cell* bucket = &cells_[(hash % table_size_) * mru_size_];
+  Cell* bucket = &cells_[table_size_.Of(hash) * mru_size_];
   for (size_t i = 0; i < mru_size_; ++i) {
     if (bucket[i].hash == hash && bucket[i].node != nullptr && bucket[i].node->Equals(*node)) {
       Cell hit = bucket[i];

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "util/fast_modulus.h"
 #include "weft/builder_node.h"
 
 namespace nimbo::weft {
@@ -43,7 +44,7 @@ class Registry {
   static uint64_t Hash(const BuilderNode& node);
 
   BuilderNodePool* pool_;
-  size_t table_size_;
+  FastModulus table_size_;  // buckets are chosen by hash modulo the table size
   size_t mru_size_;
   std::vector<Cell> storage_;  // one line more than the table, for aligning
   Cell* cells_;                // table_size_ buckets of mru_size_ cells

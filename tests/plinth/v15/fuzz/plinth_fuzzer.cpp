@@ -53,6 +53,11 @@ void WriteSeeds(const std::string& dir) {
     if (!built) std::abort();
     auto& seg = dynamic_cast<segment::UnpersistedSegment&>(*built->segment);
     if (!seg.Persist(dir + "/seed" + std::to_string(i++))) std::abort();
+    // Merged segments hold what built ones never do: 1-hit values.
+    const Roaring drops = Roaring::bitmapOf(1, 1);
+    std::vector<std::shared_ptr<segment::Segment>> inputs{built->segment};
+    std::vector<const Roaring*> drop{&drops};
+    if (!Plugin().Merge(inputs, drop, dir + "/seed" + std::to_string(i++), {}, nullptr)) std::abort();
   }
 }
 
