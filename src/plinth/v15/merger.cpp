@@ -74,6 +74,7 @@ class Merger {
   Status WriteFieldPostings(uint64_t field);
   Status MergeTerm(const TermEnumerator& terms);
   Status AppendPostings(size_t input);
+  Status ReencodePostings(size_t input);
   uint64_t NewFieldNumber(std::string_view name) const;
   Status FinishTerm(const std::string& term);
   Status WriteFieldDocValues(uint64_t field, const std::vector<size_t>& taking_part);
@@ -329,6 +330,47 @@ uint64_t Merger::NewFieldNumber(std::string_view name) const {
 }
 
 Status Merger::AppendPostings(size_t input) {
+  if (!same_fields_) return ReencodePostings(input);
+  // Same numbering: the entries' bytes are valid as they stand. The kept
+  // documents of a run that lands in one chunk of the merged streams have
+  // their entries back to back in the input, so each run is one copy.
+  const Input& in = inputs_[input];
+  RawPostingsReader& reader = readers_[input];
+  const std::span<const uint32_t> docs = reader.Docs();
+  const uint64_t chunk_size = freqs_->chunk_size();
+  auto new_number = [&in](uint32_t d) { return in.drops == nullptr ? in.firstNew + d : (*in.newDocNums)[d]; };
+  for (size_t i = 0; i < docs.size();) {
+    const uint64_t first = new_number(docs[i]);
+    size_t j = i + 1;
+    if (first == kDropped) {
+      while (j < docs.size() && new_number(docs[j]) == kDropped) ++j;
+      auto dropped = reader.NextEntries(j - i);
+      if (!dropped) return Fail(std::move(dropped).error());
+      i = j;
+      continue;
+    }
+    const uint64_t chunk_end = first - first % chunk_size + chunk_size;
+    uint64_t last = first;
+    for (; j < docs.size(); ++j) {
+      const uint64_t n = new_number(docs[j]);
+      if (n == kDropped || n >= chunk_end) break;
+      last = n;
+    }
+    auto run = reader.NextEntries(j - i);
+    if (!run) return Fail(std::move(run).error());
+    freqs_->AddBytes(first, run->freqBytes);
+    if (!run->locBytes.empty()) locs_->AddBytes(first, run->locBytes);
+    last_doc_ = last;
+    last_freq_ = run->lastFrequency;
+    last_norm_bits_ = run->lastNormBits;
+    i = j;
+  }
+  return {};
+}
+
+// Locations name fields by number: under a different field numbering each
+// entry is decoded and written anew. Norms are the field lengths' 32 bits.
+Status Merger::ReencodePostings(size_t input) {
   const Input& in = inputs_[input];
   const std::vector<uint64_t>& new_nums = *in.newDocNums;
   RawPostingsReader& reader = readers_[input];
@@ -341,15 +383,6 @@ Status Merger::AppendPostings(size_t input) {
     if (n == kDropped) continue;
     last_doc_ = n;
     last_freq_ = p.frequency;
-    last_norm_bits_ = p.normBits;
-    if (same_fields_) {
-      // Same numbering: the entries' bytes are valid as they stand.
-      freqs_->AddBytes(n, p.freqBytes);
-      if (!p.locBytes.empty()) locs_->AddBytes(n, p.locBytes);
-      continue;
-    }
-    // Locations name fields by number: re-encode them under the merged
-    // numbering. Norms are the field lengths' 32 bits.
     last_norm_bits_ = static_cast<uint32_t>(p.normBits);
     loc_records_.clear();
     if (!p.locBytes.empty()) {

@@ -4,7 +4,6 @@
 
 #include "plinth/v15/encoding.h"
 #include "plinth/v15/one_hit.h"
-#include "plinth/v15/posting_entries.h"
 #include "plinth/v15/postings_record.h"
 #include "plinth/v15/roaring_io.h"
 
@@ -41,26 +40,49 @@ Status RawPostingsReader::Reset(std::span<const uint8_t> segment, uint64_t num_d
   return {};
 }
 
+Result<FreqNormEntry> RawPostingsReader::ReadEntry() {
+  auto entry = ReadFreqNormEntry(&freqs_);
+  if (!entry) [[unlikely]] return Fail(std::move(entry).error());
+  if (entry->hasLocations) {
+    auto num_bytes = locs_.Uvarint();
+    if (!num_bytes) return Fail(ExplainRead("location numLocsBytes", num_bytes.error()));
+    if (auto s = locs_.Skip(*num_bytes); !s) return Fail(ExplainRead("location numLocsBytes", s.error()));
+  }
+  return entry;
+}
+
 Result<const RawPostingsReader::Posting*> RawPostingsReader::Next() {
   if (next_ == docs_.size()) return nullptr;
   const uint32_t doc = docs_[next_++];
   if (one_hit_) return &posting_;
   const size_t freq_start = freqs_.pos();
-  auto entry = ReadFreqNormEntry(&freqs_);
+  const size_t loc_start = locs_.pos();
+  auto entry = ReadEntry();
   if (!entry) [[unlikely]] return Fail(std::move(entry).error());
   posting_.number = doc;
   posting_.frequency = entry->freq;
   posting_.normBits = entry->normBits;
   posting_.freqBytes = freqs_.bytes().subspan(freq_start, freqs_.pos() - freq_start);
-  posting_.locBytes = {};
-  if (entry->hasLocations) {
-    const size_t loc_start = locs_.pos();
-    auto num_bytes = locs_.Uvarint();
-    if (!num_bytes) return Fail(ExplainRead("location numLocsBytes", num_bytes.error()));
-    if (auto s = locs_.Skip(*num_bytes); !s) return Fail(ExplainRead("location numLocsBytes", s.error()));
-    posting_.locBytes = locs_.bytes().subspan(loc_start, locs_.pos() - loc_start);
-  }
+  posting_.locBytes = locs_.bytes().subspan(loc_start, locs_.pos() - loc_start);
   return &posting_;
+}
+
+Result<RawPostingsReader::Entries> RawPostingsReader::NextEntries(size_t n) {
+  NIMBO_CHECK(n > 0 && n <= docs_.size() - next_);
+  next_ += n;
+  if (one_hit_) return Entries{posting_.freqBytes, {}, posting_.frequency, posting_.normBits};
+  const size_t freq_start = freqs_.pos();
+  const size_t loc_start = locs_.pos();
+  Entries run;
+  for (size_t k = 0; k < n; ++k) {
+    auto entry = ReadEntry();
+    if (!entry) [[unlikely]] return Fail(std::move(entry).error());
+    run.lastFrequency = entry->freq;
+    run.lastNormBits = entry->normBits;
+  }
+  run.freqBytes = freqs_.bytes().subspan(freq_start, freqs_.pos() - freq_start);
+  run.locBytes = locs_.bytes().subspan(loc_start, locs_.pos() - loc_start);
+  return run;
 }
 
 }  // namespace nimbo::plinth::v15

@@ -16,6 +16,7 @@
 
 #include "plinth/v15/byte_reader.h"
 #include "plinth/v15/chunked_int_decoder.h"
+#include "plinth/v15/posting_entries.h"
 #include "util/error.h"
 
 namespace nimbo::plinth::v15 {
@@ -45,7 +46,23 @@ class RawPostingsReader {
   // The posting of the next document of Docs(); null after the last.
   Result<const Posting*> Next();
 
+  // The entries of the next `n` documents of Docs(), back to back as they
+  // stand in the streams, so that the documents of a run that lands in one
+  // chunk of the merged streams are copied in one piece.
+  struct Entries {
+    std::span<const uint8_t> freqBytes;
+    std::span<const uint8_t> locBytes;  // empty when none of them has locations
+    uint64_t lastFrequency = 0;         // of the run's last document
+    uint64_t lastNormBits = 0;
+  };
+  // REQUIRES: 0 < n and n documents remain.
+  Result<Entries> NextEntries(size_t n);
+
  private:
+  // Reads the next document's frequency entry and steps over its location
+  // entry, if any.
+  Result<FreqNormEntry> ReadEntry();
+
   std::vector<uint32_t> docs_;
   size_t next_ = 0;
   bool one_hit_ = false;

@@ -1,7 +1,8 @@
 // The merge's straight-through postings reader, checked against the
 // searching reader (bitmap and chunk lookups) on every term of segments
 // with all kinds of lists: 1-hit values, single- and multi-chunk streams,
-// with and without locations.
+// with and without locations; and its runs of entries against its
+// postings one by one.
 
 #include "plinth/v15/raw_postings_reader.h"
 
@@ -54,6 +55,9 @@ class RawPostingsReaderTest : public testing::SegmentFixture {
         EXPECT_TRUE(i);
         it = std::move(*i);
         std::vector<uint32_t> numbers;
+        // Every posting's entry bytes, to check the runs against below.
+        std::vector<std::vector<uint8_t>> freq_entries, loc_entries;
+        std::vector<std::pair<uint64_t, uint64_t>> freq_norms;
         for (;;) {
           auto want = it->Next();
           auto got = raw.Next();
@@ -64,6 +68,9 @@ class RawPostingsReaderTest : public testing::SegmentFixture {
           const segment::Posting& w = **want;
           const RawPostingsReader::Posting& g = **got;
           numbers.push_back(g.number);
+          freq_entries.emplace_back(g.freqBytes.begin(), g.freqBytes.end());
+          loc_entries.emplace_back(g.locBytes.begin(), g.locBytes.end());
+          freq_norms.emplace_back(g.frequency, g.normBits);
           EXPECT_EQ(g.number, w.Number());
           EXPECT_EQ(g.frequency, w.Frequency());
           EXPECT_EQ(g.normBits, w.NormUint64());
@@ -93,6 +100,23 @@ class RawPostingsReaderTest : public testing::SegmentFixture {
           }
         }
         EXPECT_EQ(std::vector<uint32_t>(raw.Docs().begin(), raw.Docs().end()), numbers);
+
+        // Runs of 1, 2, 3, 1, ... documents hold the same entries back to back.
+        EXPECT_TRUE(raw.Reset(sb.mem(), sb.Count(), value));
+        for (size_t at = 0, len = 1; at < numbers.size(); at += len, len = len % 3 + 1) {
+          len = std::min(len, numbers.size() - at);
+          auto run = raw.NextEntries(len);
+          EXPECT_TRUE(run) << run.error().message();
+          if (!run) return one_hits;
+          std::vector<uint8_t> freqs, locations;
+          for (size_t k = at; k < at + len; ++k) {
+            freqs.insert(freqs.end(), freq_entries[k].begin(), freq_entries[k].end());
+            locations.insert(locations.end(), loc_entries[k].begin(), loc_entries[k].end());
+          }
+          EXPECT_EQ(std::vector<uint8_t>(run->freqBytes.begin(), run->freqBytes.end()), freqs);
+          EXPECT_EQ(std::vector<uint8_t>(run->locBytes.begin(), run->locBytes.end()), locations);
+          EXPECT_EQ(std::make_pair(run->lastFrequency, run->lastNormBits), freq_norms[at + len - 1]);
+        }
       }
     }
     return one_hits;
