@@ -1,26 +1,11 @@
 // Filters that shorten terms must not allocate per token: filtering a
 // stream of many tokens allocates no more than filtering a stream of one.
-// This binary counts every allocation made by the thread under test.
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <new>
 
 #include "analysis/builtins/register_builtins.h"
 #include "analysis/token_filter.h"
+#include "counting_new.h"
 #include "registry/cache.h"
-
-namespace {
-thread_local size_t tAllocations = 0;
-}
-
-void* operator new(std::size_t size) {
-  ++tAllocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace nimbo::analysis::testing {
 namespace {
@@ -32,9 +17,9 @@ size_t allocationsFor(const TokenFilter& filter, std::string_view term, size_t c
   for (size_t i = 0; i < count; ++i) {
     stream.push_back(Token{.Start = 0, .End = 0, .Term = std::string(term), .Position = static_cast<int64_t>(i + 1)});
   }
-  const size_t before = tAllocations;
+  const size_t before = nimbo::testing::AllocationsOnThisThread();
   const TokenStream out = filter.Filter(std::move(stream));
-  return tAllocations - before;
+  return nimbo::testing::AllocationsOnThisThread() - before;
 }
 
 TEST(ShorteningFiltersTest, NoAllocationPerToken) {

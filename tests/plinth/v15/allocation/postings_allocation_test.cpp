@@ -1,28 +1,15 @@
 // Iterating postings allocates nothing per posting: walking a long list
 // costs no more allocations than walking a short one, in built and in file
-// segments, with and without locations, by Next and by Advance. This binary
-// counts every allocation made by the thread under test.
+// segments, with and without locations, by Next and by Advance.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "counting_new.h"
 #include "fake_document.h"
 #include "segment_fixture.h"
-
-namespace {
-thread_local size_t tAllocations = 0;
-}
-
-void* operator new(std::size_t size) {
-  ++tAllocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace nimbo::plinth::v15 {
 namespace {
@@ -67,7 +54,7 @@ class PostingsAllocationTest : public testing::SegmentFixture {
     EXPECT_TRUE(list);
     auto it = (*list)->Iterator(true, true, locations, nullptr);
     EXPECT_TRUE(it);
-    const size_t before = tAllocations;
+    const size_t before = nimbo::testing::AllocationsOnThisThread();
     uint64_t seen = 0, locs = 0;
     for (uint64_t target = 0;;) {
       auto p = stride == 1 ? (*it)->Next() : (*it)->Advance(target);
@@ -77,7 +64,7 @@ class PostingsAllocationTest : public testing::SegmentFixture {
       locs += (*p)->Locations().size();
       target = (*p)->Number() + stride;
     }
-    const size_t made = tAllocations - before;
+    const size_t made = nimbo::testing::AllocationsOnThisThread() - before;
     EXPECT_GT(seen, 0u);
     EXPECT_EQ(locs > 0, locations);
     return made;
@@ -85,6 +72,9 @@ class PostingsAllocationTest : public testing::SegmentFixture {
 };
 
 TEST_F(PostingsAllocationTest, NoAllocationPerPosting) {
+  const size_t before = nimbo::testing::AllocationsOnThisThread();
+  auto probe = std::make_unique<int>(1);
+  ASSERT_GT(nimbo::testing::AllocationsOnThisThread(), before) << "allocations are not being counted";
   for (bool file : {false, true}) {
     auto small = Segment(20, file);
     auto large = Segment(5000, file);
