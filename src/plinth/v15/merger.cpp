@@ -452,8 +452,9 @@ Result<segment::MergeResult> MergeSegments(std::span<const std::shared_ptr<segme
   std::vector<Input> inputs;
   inputs.reserve(segments.size());
   for (size_t i = 0; i < segments.size(); ++i) {
+    const segment::Segment& segment = *segments[i];
     auto* sb = dynamic_cast<SegmentBase*>(segments[i].get());
-    NIMBO_CHECK_MSG(sb != nullptr, fmt::format("oops, unexpected segment type: {}", typeid(*segments[i]).name()));
+    NIMBO_CHECK_MSG(sb != nullptr, fmt::format("oops, unexpected segment type: {}", typeid(segment).name()));
     const Roaring* d = i < drops.size() ? drops[i] : nullptr;
     if (d != nullptr && d->isEmpty()) d = nullptr;
     inputs.push_back({sb, d, &result.newDocNums[i]});
