@@ -3,6 +3,7 @@
 // recycles them so that a long build allocates only while its deepest key
 // and the registry are first filled.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -17,9 +18,48 @@ struct Transition {
   bool operator==(const Transition&) const = default;
 };
 
+// The transitions of one node, ascending by input byte. Most states have
+// one or two: those are kept inside the node, so that hashing, comparing
+// and encoding a node reads one object rather than chasing a pointer to a
+// separate buffer (in the registry, usually a cache miss each). Longer
+// lists move to the heap, whose capacity stays with the node when it is
+// recycled.
+class Transitions {
+ public:
+  static constexpr uint32_t kInline = 2;
+
+  uint32_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const Transition* begin() const { return size_ <= kInline ? inline_ : heap_.data(); }
+  const Transition* end() const { return begin() + size_; }
+  Transition* begin() { return size_ <= kInline ? inline_ : heap_.data(); }
+  Transition* end() { return begin() + size_; }
+  const Transition& operator[](size_t i) const { return begin()[i]; }
+
+  void push_back(const Transition& t) {
+    if (size_ < kInline) {
+      inline_[size_++] = t;
+      return;
+    }
+    if (size_ == kInline) heap_.assign(inline_, inline_ + kInline);
+    heap_.push_back(t);
+    ++size_;
+  }
+  void clear() {
+    size_ = 0;
+    heap_.clear();
+  }
+  bool operator==(const Transitions& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
+
+ private:
+  uint32_t size_ = 0;
+  Transition inline_[kInline];
+  std::vector<Transition> heap_;  // all of them, once there are more than kInline
+};
+
 struct BuilderNode {
   uint64_t final_output = 0;
-  std::vector<Transition> trans;  // ascending input bytes
+  Transitions trans;
   bool final = false;
   BuilderNode* next = nullptr;  // free-list link
 
