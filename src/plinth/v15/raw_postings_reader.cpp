@@ -67,10 +67,65 @@ Result<const RawPostingsReader::Posting*> RawPostingsReader::Next() {
   return &posting_;
 }
 
+namespace {
+
+// Decodes the uvarint at `p`, which must end before `end`, and steps over
+// it; false, leaving `p` alone, when it runs past `end` or does not fit 64
+// bits.
+inline bool NextUvarint(const uint8_t*& p, const uint8_t* end, uint64_t* v) {
+  if (p < end && *p < 0x80) {
+    *v = *p++;
+    return true;
+  }
+  uint64_t x = 0;
+  for (size_t i = 0; i < kMaxUvarintLen && p + i < end; ++i) {
+    const uint8_t b = p[i];
+    if (i == kMaxUvarintLen - 1 && b > 1) return false;
+    x |= uint64_t{b & 0x7Fu} << (7 * i);
+    if (b < 0x80) {
+      p += i + 1;
+      *v = x;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<RawPostingsReader::Entries> RawPostingsReader::ScanEntries(size_t n) {
+  const std::span<const uint8_t> freq_bytes = freqs_.bytes().subspan(freqs_.pos());
+  const std::span<const uint8_t> loc_bytes = locs_.bytes().subspan(locs_.pos());
+  const uint8_t* f = freq_bytes.data();
+  const uint8_t* const f_end = f + freq_bytes.size();
+  const uint8_t* l = loc_bytes.data();
+  const uint8_t* const l_end = l + loc_bytes.size();
+  Entries run;
+  for (size_t k = 0; k < n; ++k) {
+    uint64_t head = 0, norm = 0;
+    if (!NextUvarint(f, f_end, &head)) return std::nullopt;
+    if (head >= 2 && !NextUvarint(f, f_end, &norm)) return std::nullopt;
+    if ((head & 1) != 0) {
+      uint64_t len = 0;
+      if (!NextUvarint(l, l_end, &len) || len > static_cast<uint64_t>(l_end - l)) return std::nullopt;
+      l += len;
+    }
+    run.lastFrequency = head >> 1;
+    run.lastNormBits = norm;
+  }
+  run.freqBytes = freq_bytes.first(static_cast<size_t>(f - freq_bytes.data()));
+  run.locBytes = loc_bytes.first(static_cast<size_t>(l - loc_bytes.data()));
+  const bool moved = freqs_.Skip(run.freqBytes.size()).has_value() && locs_.Skip(run.locBytes.size()).has_value();
+  NIMBO_CHECK(moved);
+  return run;
+}
+
 Result<RawPostingsReader::Entries> RawPostingsReader::NextEntries(size_t n) {
   NIMBO_CHECK(n > 0 && n <= docs_.size() - next_);
   next_ += n;
   if (one_hit_) return Entries{posting_.freqBytes, {}, posting_.frequency, posting_.normBits};
+  if (auto run = ScanEntries(n)) return *run;
+  // Something is wrong with the streams: read entry by entry to say what.
   const size_t freq_start = freqs_.pos();
   const size_t loc_start = locs_.pos();
   Entries run;

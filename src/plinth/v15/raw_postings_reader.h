@@ -11,6 +11,7 @@
 // its buffers have grown. Not safe for concurrent use.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -62,6 +63,10 @@ class RawPostingsReader {
   // Reads the next document's frequency entry and steps over its location
   // entry, if any.
   Result<FreqNormEntry> ReadEntry();
+  // NextEntries over well-formed streams, decoding no more than the entry
+  // heads and lengths; none (and nothing read) when the streams end early
+  // or hold an overlong number, for ReadEntry to tell what is wrong.
+  std::optional<Entries> ScanEntries(size_t n);
 
   std::vector<uint32_t> docs_;
   size_t next_ = 0;

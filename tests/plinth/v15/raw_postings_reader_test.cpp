@@ -15,6 +15,7 @@
 #include "corpus.h"
 #include "plinth/v15/one_hit.h"
 #include "plinth/v15/posting_entries.h"
+#include "plinth/v15/postings_record.h"
 #include "plinth/v15/segment_base.h"
 #include "segment_fixture.h"
 #include "weft/fst_iterator.h"
@@ -161,6 +162,35 @@ TEST_F(RawPostingsReaderTest, RefusesDocumentsBeyondTheSegment) {
   EXPECT_TRUE(raw.Reset(sb.mem(), 40, **all));
   EXPECT_EQ(raw.Docs().size(), 40u);
   EXPECT_FALSE(raw.Reset(sb.mem(), 39, **all));
+}
+
+TEST_F(RawPostingsReaderTest, EntriesRunningPastTheirStreamAreErrors) {
+  testing::Docs dense = testing::DenseCorpus(40);
+  auto seg = Build(dense);
+  auto& sb = dynamic_cast<SegmentBase&>(*seg);
+  auto fst = sb.FieldFst(sb.FieldNumberPlusOne("body") - 1);
+  ASSERT_TRUE(fst && *fst);
+  auto all = (*fst)->Get("all");
+  ASSERT_TRUE(all && *all);
+  auto record = ReadPostingsRecord(sb.mem(), **all);
+  ASSERT_TRUE(record);
+  // The frequency stream ends where the location stream (or the record)
+  // begins; its last byte, the last document's norm, made to announce one
+  // more byte, runs the final entry past the stream.
+  std::vector<uint8_t> bytes(sb.mem().begin(), sb.mem().end());
+  const uint64_t freq_end = record->locOffset != 0 ? record->locOffset : **all;
+  bytes[freq_end - 1] |= 0x80;
+
+  RawPostingsReader raw;
+  ASSERT_TRUE(raw.Reset(bytes, 40, **all));
+  auto run = raw.NextEntries(40);
+  ASSERT_FALSE(run);
+  EXPECT_NE(run.error().message().find("error reading"), std::string::npos) << run.error().message();
+
+  // Runs that stop before the damage read; the one reaching it fails.
+  ASSERT_TRUE(raw.Reset(bytes, 40, **all));
+  EXPECT_TRUE(raw.NextEntries(39));
+  EXPECT_FALSE(raw.NextEntries(1));
 }
 
 }  // namespace
