@@ -70,6 +70,11 @@ class TokenLocations {
 
   iterator begin() const { return iterator(owner_, first_run_); }
   iterator end() const { return iterator(owner_, ~uint32_t{0}); }
+  // Calls `f` with each location in order. Hot loops use it: run by run it
+  // keeps its place in registers, where the iterator's comparison with end()
+  // goes through memory.
+  template <typename F>
+  inline void ForEach(F&& f) const;
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   // The i-th location; walks the runs, so meant for tests and short lists.
@@ -227,6 +232,15 @@ class TokenFrequencies {
 };
 
 TokenLocation TokenLocations::iterator::operator*() const { return owner_->View(owner_->locations_[at_]); }
+
+template <typename F>
+void TokenLocations::ForEach(F&& f) const {
+  for (uint32_t run = first_run_; run != TokenFrequencies::kNone;) {
+    const TokenFrequencies::Run& r = owner_->runs_[run];
+    for (uint32_t i = r.begin, end = r.begin + r.count; i < end; ++i) f(owner_->View(owner_->locations_[i]));
+    run = r.next;
+  }
+}
 
 TokenLocations::iterator& TokenLocations::iterator::operator++() {
   if (++at_ == end_) Enter(owner_->runs_[run_].next);

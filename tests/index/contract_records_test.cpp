@@ -120,6 +120,10 @@ TEST(TokenFrequenciesTest, InternsManyTermsAndKeepsAppendedRunsInOrder) {
   }
   EXPECT_EQ(Describe(tfs, "t1"), (std::vector<std::string>{"1@", "2@", "4@", "5@"}));
   EXPECT_EQ(Describe(tfs, "t2"), (std::vector<std::string>{"3@", "6@"}));
+  // ForEach walks the same chain.
+  std::vector<int64_t> positions;
+  tfs.At(t1).Locations.ForEach([&](const TokenLocation& l) { positions.push_back(l.Position); });
+  EXPECT_EQ(positions, (std::vector<int64_t>{1, 2, 4, 5}));
   uint32_t seen = 0;
   for (const TokenFreq term : tfs) EXPECT_EQ(term.Term, "t" + std::to_string(seen++));
   EXPECT_EQ(seen, 1000u);

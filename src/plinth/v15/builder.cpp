@@ -94,7 +94,7 @@ void Builder::AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits, const
   const uint64_t loc_begin = loc_bytes_.size();
   if (!term.Locations.empty()) {
     loc_records_.clear();
-    for (const index::TokenLocation l : term.Locations) {
+    term.Locations.ForEach([&](const index::TokenLocation& l) {
       uint64_t loc_field = field;
       if (!l.Field.empty()) {
         // Locations of a composite field name their source fields, mostly
@@ -109,7 +109,7 @@ void Builder::AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits, const
       }
       loc_records_.push_back({loc_field, static_cast<uint64_t>(l.Position), static_cast<uint64_t>(l.Start),
                               static_cast<uint64_t>(l.End), l.ArrayPositions});
-    }
+    });
     AppendLocationEntry(&loc_bytes_, loc_records_);
   }
   postings_.push_back({list, norm_bits, static_cast<uint32_t>(doc),
