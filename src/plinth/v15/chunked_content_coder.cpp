@@ -21,12 +21,13 @@ void ChunkedContentCoder::Reset() {
   chunk_buf_.clear();
   chunk_meta_.clear();
   curr_chunk_ = 0;
+  curr_written_ = false;
 }
 
 Status ChunkedContentCoder::Add(uint64_t doc_num, std::span<const uint8_t> value) {
   const uint64_t chunk = doc_num / chunk_size_;
   NIMBO_CHECK_MSG(chunk < chunk_lens_.size(), "document number beyond the coder's largest");
-  NIMBO_CHECK_MSG(chunk >= curr_chunk_, "documents added out of order");
+  NIMBO_CHECK_MSG(chunk > curr_chunk_ || (chunk == curr_chunk_ && !curr_written_), "documents added out of order");
   if (chunk != curr_chunk_) {
     NIMBO_RETURN_IF_ERROR(FlushContents());
     curr_chunk_ = chunk;
@@ -36,22 +37,41 @@ Status ChunkedContentCoder::Add(uint64_t doc_num, std::span<const uint8_t> value
   return {};
 }
 
+Status ChunkedContentCoder::AddChunk(uint64_t chunk, std::span<const MetaData> entries,
+                                     std::span<const uint8_t> compressed) {
+  NIMBO_CHECK_MSG(chunk < chunk_lens_.size(), "document number beyond the coder's largest");
+  NIMBO_CHECK_MSG(chunk > curr_chunk_ || (chunk == curr_chunk_ && chunk_meta_.empty() && !curr_written_),
+                  "chunk added out of order");
+  // The open chunk is finished first; chunk 0 is written even when empty.
+  if (chunk != curr_chunk_) NIMBO_RETURN_IF_ERROR(FlushContents());
+  curr_chunk_ = chunk;
+  curr_written_ = true;
+  return EmitChunk(chunk, entries, compressed);
+}
+
 Status ChunkedContentCoder::FlushContents() {
+  if (curr_written_) {
+    curr_written_ = false;
+    return {};
+  }
+  const std::span<const uint8_t> compressed = CompressBlock(chunk_buf_, &compressed_);
+  NIMBO_RETURN_IF_ERROR(EmitChunk(curr_chunk_, chunk_meta_, compressed));
+  chunk_buf_.clear();
+  chunk_meta_.clear();
+  return {};
+}
+
+Status ChunkedContentCoder::EmitChunk(uint64_t chunk, std::span<const MetaData> entries,
+                                      std::span<const uint8_t> compressed) {
   chunk_meta_buf_.clear();
-  AppendUvarint(&chunk_meta_buf_, chunk_meta_.size());
-  for (const MetaData& m : chunk_meta_) {
+  AppendUvarint(&chunk_meta_buf_, entries.size());
+  for (const MetaData& m : entries) {
     AppendUvarint(&chunk_meta_buf_, m.DocNum);
     AppendUvarint(&chunk_meta_buf_, m.DocDvOffset);
   }
   final_.insert(final_.end(), chunk_meta_buf_.begin(), chunk_meta_buf_.end());
-
-  const std::span<const uint8_t> compressed = CompressBlock(chunk_buf_, &compressed_);
   final_.insert(final_.end(), compressed.begin(), compressed.end());
-
-  chunk_lens_[curr_chunk_] = chunk_meta_buf_.size() + compressed.size();
-  chunk_buf_.clear();
-  chunk_meta_.clear();
-
+  chunk_lens_[chunk] = chunk_meta_buf_.size() + compressed.size();
   if (progressive_write_) {
     NIMBO_RETURN_IF_ERROR(w_->WriteAll(final_));
     final_.clear();

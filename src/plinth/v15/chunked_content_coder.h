@@ -38,6 +38,14 @@ class ChunkedContentCoder {
   // chunk is written progressively and the writer fails.
   Status Add(uint64_t doc_num, std::span<const uint8_t> value);
 
+  // Appends chunk `chunk` whole, as a coder of the same layout wrote it:
+  // its entries (document numbers already this coder's, all in `chunk`,
+  // ascending) and the Snappy block of its values, copied as they stand. A
+  // merge uses it for chunks that keep all their documents, sparing the
+  // decompression and compression. REQUIRES: nothing added to `chunk` or a
+  // later chunk yet.
+  Status AddChunk(uint64_t chunk, std::span<const MetaData> entries, std::span<const uint8_t> compressed);
+
   // Finishes the open chunk.
   Status FlushContents();
 
@@ -60,7 +68,11 @@ class ChunkedContentCoder {
   std::vector<MetaData> chunk_meta_;
   std::vector<uint8_t> compressed_;
   std::vector<uint8_t> tail_;  // scratch for Write
+  // Writes a finished chunk's entry list and compressed values.
+  Status EmitChunk(uint64_t chunk, std::span<const MetaData> entries, std::span<const uint8_t> compressed);
+
   uint64_t curr_chunk_ = 0;
+  bool curr_written_ = false;  // curr_chunk_ came whole through AddChunk
 };
 
 }  // namespace nimbo::plinth::v15

@@ -65,28 +65,43 @@ Status DocValueReader::LoadChunk(uint64_t chunk) {
   return {};
 }
 
-Status DocValueReader::ForEachValue(const std::function<Status(uint64_t, std::span<const uint8_t>)>& f) {
-  for (uint64_t chunk = 0; chunk < chunk_ends_.size(); ++chunk) {
-    NIMBO_RETURN_IF_ERROR(LoadChunk(chunk));
-    if (EntriesInPlace(chunk)) {
-      // Each value runs from the previous entry's end to its own: walk
-      // them rather than look every document up.
-      uint64_t start = 0;
-      for (const ChunkedContentCoder::MetaData& e : entries_) {
-        auto value = ValueAt(e.DocNum, start, e.DocDvOffset);
-        if (!value) return Fail(std::move(value).error());
-        if (!value->empty()) NIMBO_RETURN_IF_ERROR(f(e.DocNum, *value));
-        start = e.DocDvOffset;
-      }
-      continue;
-    }
-    for (size_t i = 0; i < entries_.size(); ++i) {
-      auto value = Value(entries_[i].DocNum);
+Status DocValueReader::ForEachValue(const ValueVisitor& f) {
+  for (uint64_t chunk = 0; chunk < chunk_ends_.size(); ++chunk) NIMBO_RETURN_IF_ERROR(ForEachValueInChunk(chunk, f));
+  return {};
+}
+
+Status DocValueReader::ForEachValueInChunk(uint64_t chunk, const ValueVisitor& f) {
+  NIMBO_RETURN_IF_ERROR(LoadChunk(chunk));
+  if (EntriesInPlace(chunk)) {
+    // Each value runs from the previous entry's end to its own: walk them
+    // rather than look every document up.
+    uint64_t start = 0;
+    for (const ChunkedContentCoder::MetaData& e : entries_) {
+      auto value = ValueAt(e.DocNum, start, e.DocDvOffset);
       if (!value) return Fail(std::move(value).error());
-      if (!value->empty()) NIMBO_RETURN_IF_ERROR(f(entries_[i].DocNum, *value));
+      if (!value->empty()) NIMBO_RETURN_IF_ERROR(f(e.DocNum, *value));
+      start = e.DocDvOffset;
     }
+    return {};
+  }
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    auto value = Value(entries_[i].DocNum);
+    if (!value) return Fail(std::move(value).error());
+    if (!value->empty()) NIMBO_RETURN_IF_ERROR(f(entries_[i].DocNum, *value));
   }
   return {};
+}
+
+Result<std::optional<DocValueReader::StoredChunk>> DocValueReader::Stored(uint64_t chunk) {
+  NIMBO_RETURN_IF_ERROR(LoadChunk(chunk));
+  if (entries_.empty() || !EntriesInPlace(chunk)) return std::nullopt;
+  uint64_t start = 0;
+  for (const ChunkedContentCoder::MetaData& e : entries_) {
+    if (e.DocDvOffset <= start) return std::nullopt;  // an empty or backwards value
+    start = e.DocDvOffset;
+  }
+  if (!IsBlockOfLength(compressed_, start)) return std::nullopt;
+  return StoredChunk{entries_, compressed_};
 }
 
 bool DocValueReader::EntriesInPlace(uint64_t chunk) const {

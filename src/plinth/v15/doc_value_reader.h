@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,10 +36,25 @@ class DocValueReader {
   // chunk is asked for, or the reader is destroyed.
   Result<std::span<const uint8_t>> Value(uint64_t doc_num);
 
+  using ValueVisitor = std::function<Status(uint64_t, std::span<const uint8_t>)>;
   // Calls `f` with (document number, value) for every document with a
   // value, in document order; values as Value() gives them. Stops at the
   // first error `f` answers.
-  Status ForEachValue(const std::function<Status(uint64_t, std::span<const uint8_t>)>& f);
+  Status ForEachValue(const ValueVisitor& f);
+  // The same over the documents of one chunk. REQUIRES: chunk < chunk_count().
+  Status ForEachValueInChunk(uint64_t chunk, const ValueVisitor& f);
+
+  // Chunk `chunk` as stored, to be copied whole: its entries and its Snappy
+  // block. Given only for a chunk exactly as a writer leaves it (documents
+  // of the chunk ascending, every value non-empty, a valid block holding
+  // them all), so that a copy says what re-adding its values would; none
+  // otherwise, or for an empty chunk. Valid until another chunk is loaded.
+  // REQUIRES: chunk < chunk_count().
+  struct StoredChunk {
+    std::span<const ChunkedContentCoder::MetaData> entries;
+    std::span<const uint8_t> compressed;
+  };
+  Result<std::optional<StoredChunk>> Stored(uint64_t chunk);
 
   // Calls `f` with each term of a value.
   template <typename F>

@@ -16,6 +16,7 @@
 #include "plinth/v15/dictionary.h"
 #include "plinth/v15/dictionary_writer.h"
 #include "plinth/v15/doc_value_index.h"
+#include "plinth/v15/doc_value_reader.h"
 #include "plinth/v15/fields_section.h"
 #include "plinth/v15/file_writer.h"
 #include "plinth/v15/footer.h"
@@ -78,6 +79,7 @@ class Merger {
   uint64_t NewFieldNumber(std::string_view name) const;
   Status FinishTerm(const std::string& term);
   Status WriteFieldDocValues(uint64_t field, const std::vector<size_t>& taking_part);
+  bool KeepsWholeDocValueChunk(size_t input, uint64_t chunk) const;
 
   std::vector<Input> inputs_;
   std::stop_token closing_;
@@ -89,6 +91,7 @@ class Merger {
   SegmentLayout layout_;
   std::vector<uint64_t> dict_locs_;
   std::vector<DocValueArea> dv_areas_;
+  std::vector<ChunkedContentCoder::MetaData> dv_entries_;  // a copied chunk's entries, renumbered
 
   StoredFieldsWriter stored_;
   std::string stored_scratch_;
@@ -427,11 +430,25 @@ Status Merger::WriteFieldDocValues(uint64_t field, const std::vector<size_t>& ta
     if (template_reader == nullptr) continue;
     any = true;
     DocValueReader reader = *template_reader;
-    NIMBO_RETURN_IF_ERROR(reader.ForEachValue([&](uint64_t doc, std::span<const uint8_t> value) -> Status {
+    auto add = [&](uint64_t doc, std::span<const uint8_t> value) -> Status {
       const uint64_t n = doc < in.newDocNums->size() ? (*in.newDocNums)[doc] : kDropped;
       if (n == kDropped) return {};
       return coder.Add(n, value);
-    }));
+    };
+    for (uint64_t chunk = 0; chunk < reader.chunk_count(); ++chunk) {
+      if (KeepsWholeDocValueChunk(i, chunk)) {
+        auto stored = reader.Stored(chunk);
+        if (!stored) return Fail(std::move(stored).error());
+        if (*stored) {
+          dv_entries_.assign((*stored)->entries.begin(), (*stored)->entries.end());
+          for (ChunkedContentCoder::MetaData& e : dv_entries_) e.DocNum += in.firstNew;
+          NIMBO_RETURN_IF_ERROR(
+              coder.AddChunk(in.firstNew / DocValueReader::kChunkSize + chunk, dv_entries_, (*stored)->compressed));
+          continue;
+        }
+      }
+      NIMBO_RETURN_IF_ERROR(reader.ForEachValueInChunk(chunk, add));
+    }
   }
   if (!any) return {};
   NIMBO_RETURN_IF_ERROR(coder.FlushContents());
@@ -439,6 +456,17 @@ Status Merger::WriteFieldDocValues(uint64_t field, const std::vector<size_t>& ta
   if (!written) return Fail(std::move(written).error());
   dv_areas_[field] = {start, w_->Count()};
   return {};
+}
+
+// Whether doc-value chunk `chunk` of input `input` becomes one chunk of the
+// merged area with exactly its documents: nothing of the input is dropped,
+// its documents start on a chunk boundary, and no other input's document
+// falls into the chunk. Its Snappy block then stays valid as it is.
+bool Merger::KeepsWholeDocValueChunk(size_t input, uint64_t chunk) const {
+  const Input& in = inputs_[input];
+  constexpr uint64_t kChunk = DocValueReader::kChunkSize;
+  if (in.drops != nullptr || in.firstNew % kChunk != 0) return false;
+  return (chunk + 1) * kChunk <= in.sb->Count() || in.firstNew + in.sb->Count() == new_doc_count_;
 }
 
 }  // namespace

@@ -31,4 +31,11 @@ Status UncompressBlock(std::span<const uint8_t> block, std::string* out) {
   return {};
 }
 
+bool IsBlockOfLength(std::span<const uint8_t> block, uint64_t length) {
+  const char* in = reinterpret_cast<const char*>(block.data());
+  size_t len = 0;
+  return snappy::GetUncompressedLength(in, block.size(), &len) && len == length &&
+         snappy::IsValidCompressedBuffer(in, block.size());
+}
+
 }  // namespace nimbo::plinth::v15

@@ -20,4 +20,8 @@ std::span<const uint8_t> CompressBlock(std::span<const uint8_t> in, std::vector<
 // size can hold, before anything is allocated for it.
 Status UncompressBlock(std::span<const uint8_t> block, std::string* out);
 
+// Whether `block` is a valid block that decompresses to exactly `length`
+// bytes; checks without decompressing.
+bool IsBlockOfLength(std::span<const uint8_t> block, uint64_t length);
+
 }  // namespace nimbo::plinth::v15

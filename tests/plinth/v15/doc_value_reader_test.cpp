@@ -122,6 +122,50 @@ TEST(DocValueReader, ForEachValueVisitsWhatValueAnswers) {
   EXPECT_EQ(VisitAll(*odd), (Visits{{2, "cc"}, {2, "cc"}}));
 }
 
+// A merge copies a chunk whole when it keeps all its documents: the area
+// it writes must be what re-adding the values would write, chunk 0 and
+// empty chunks included, also when the documents move by whole chunks.
+TEST(DocValueReader, StoredChunksCopyIntoTheAreaReAddingWouldWrite) {
+  std::map<uint64_t, std::string> values, non_empty_moved;
+  constexpr uint64_t kMove = 2048;
+  for (uint64_t d = 1030; d < 5000; d += 3) {
+    if (d / 1024 == 2) continue;  // a chunk without values
+    // An empty value in chunk 3 keeps that chunk from being copied: the
+    // merge leaves such values out.
+    values[d] = d / 1024 == 3 && d % 2 == 0 ? "" : "v" + std::to_string(d % 11) + "\xff";
+    if (!values[d].empty()) non_empty_moved[d + kMove] = values[d];
+  }
+  const Area a = WriteArea(4999, values);
+  auto reader = DocValueReader::Load(a.segment, a.start, a.end);
+  ASSERT_TRUE(reader) << reader.error().message();
+
+  std::vector<uint8_t> copied;
+  weft::VectorWriter sink(&copied);
+  CountHashWriter w(&sink);
+  ChunkedContentCoder coder(1024, 4999 + kMove, &w, /*progressive_write=*/true);
+  std::vector<uint64_t> whole;
+  for (uint64_t chunk = 0; chunk < reader->chunk_count(); ++chunk) {
+    auto stored = reader->Stored(chunk);
+    ASSERT_TRUE(stored) << stored.error().message();
+    if (*stored) {
+      whole.push_back(chunk);
+      std::vector<ChunkedContentCoder::MetaData> entries((*stored)->entries.begin(), (*stored)->entries.end());
+      for (auto& e : entries) e.DocNum += kMove;
+      ASSERT_TRUE(coder.AddChunk(chunk + kMove / 1024, entries, (*stored)->compressed));
+      continue;
+    }
+    ASSERT_TRUE(reader->ForEachValueInChunk(chunk, [&](uint64_t doc, std::span<const uint8_t> value) {
+      return coder.Add(doc + kMove, value);
+    }));
+  }
+  ASSERT_TRUE(coder.FlushContents());
+  ASSERT_TRUE(coder.Write());
+  EXPECT_EQ(whole, (std::vector<uint64_t>{1, 4}));  // not the empty chunks 0 and 2, not chunk 3
+
+  const Area want = WriteArea(4999 + kMove, non_empty_moved);
+  EXPECT_EQ(copied, std::vector<uint8_t>(want.segment.begin() + want.start, want.segment.begin() + want.end));
+}
+
 TEST(DocValueReader, FieldWithoutValuesAnswersEmptyValues) {
   const Area a = WriteArea(10, {});
   auto reader = DocValueReader::Load(a.segment, a.start, a.end);
