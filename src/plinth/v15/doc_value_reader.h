@@ -44,16 +44,17 @@ class DocValueReader {
   // The same over the documents of one chunk. REQUIRES: chunk < chunk_count().
   Status ForEachValueInChunk(uint64_t chunk, const ValueVisitor& f);
 
-  // Chunk `chunk` as stored, to be copied whole: its entries and its Snappy
-  // block. Given only for a chunk exactly as a writer leaves it (documents
-  // of the chunk ascending, every value non-empty, a valid block holding
-  // them all), so that a copy says what re-adding its values would; none
-  // otherwise, or for an empty chunk. Valid until another chunk is loaded.
-  // REQUIRES: chunk < chunk_count().
+  // A chunk as stored: its entry list and the Snappy block of its values,
+  // views into the reader and the segment.
   struct StoredChunk {
     std::span<const ChunkedContentCoder::MetaData> entries;
     std::span<const uint8_t> compressed;
   };
+  // Chunk `chunk` as stored, to be copied whole. Given only for a chunk
+  // exactly as a writer leaves it (documents of the chunk ascending, every
+  // value non-empty, a valid block holding them all), so that a copy says
+  // what re-adding its values would; none otherwise, or for an empty chunk.
+  // Valid until another chunk is loaded. REQUIRES: chunk < chunk_count().
   Result<std::optional<StoredChunk>> Stored(uint64_t chunk);
 
   // Calls `f` with each term of a value.
