@@ -8,6 +8,7 @@
 
 #include "analysis/builtins/register_builtins.h"
 #include "document/document_walk.h"
+#include "mapping/index_mapping_impl.h"
 
 namespace {
 

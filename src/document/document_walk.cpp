@@ -13,6 +13,8 @@
 #include "document/numeric_field.h"
 #include "document/text_field.h"
 #include "geo/geo.h"
+#include "mapping/document_mapping.h"
+#include "mapping/field_mapping.h"
 #include "util/json_parse.h"
 
 namespace nimbo::document {
@@ -31,26 +33,26 @@ std::string_view stringOf(const boost::json::value& value) {
 }
 
 // The document's type: the string at the dotted type field, else the
-// default type.
-std::string documentType(const mapping::IndexMappingImpl& mapping, const boost::json::value& data) {
+// default type; a view into `data` or the mapping.
+std::string_view documentType(const mapping::IndexMapping& mapping, const boost::json::value& data) {
   const boost::json::value* current = &data;
-  std::string_view rest = mapping.TypeField;
+  std::string_view rest = mapping.TypeField();
   for (;;) {
     const size_t dot = rest.find('.');
     const std::string_view part = rest.substr(0, dot);
-    if (!current->is_object()) return mapping.DefaultType;
+    if (!current->is_object()) return mapping.DefaultType();
     const auto* next = current->get_object().if_contains(part);
-    if (next == nullptr) return mapping.DefaultType;
+    if (next == nullptr) return mapping.DefaultType();
     current = next;
     if (dot == std::string_view::npos) break;
     rest = rest.substr(dot + 1);
   }
-  return current->is_string() ? std::string(stringOf(*current)) : mapping.DefaultType;
+  return current->is_string() ? stringOf(*current) : mapping.DefaultType();
 }
 
 class Walk {
  public:
-  Walk(const mapping::IndexMappingImpl& mapping, const DocumentMapping& root, Document& document)
+  Walk(const mapping::IndexMapping& mapping, const DocumentMapping& root, Document& document)
       : mapping_(mapping), root_(root), document_(document) {}
 
   void walk(const boost::json::value& value) {
@@ -223,7 +225,7 @@ class Walk {
     return out;
   }
 
-  const mapping::IndexMappingImpl& mapping_;
+  const mapping::IndexMapping& mapping_;
   const DocumentMapping& root_;
   Document& document_;
   std::vector<std::string> path_;
@@ -233,7 +235,7 @@ class Walk {
 
 }  // namespace
 
-void MapDocument(const mapping::IndexMappingImpl& mapping, Document& document, const boost::json::value& data) {
+void MapDocument(const mapping::IndexMapping& mapping, Document& document, const boost::json::value& data) {
   const DocumentMapping& root = mapping.MappingForType(documentType(mapping, data));
   if (!root.Enabled) return;
   Walk walk(mapping, root, document);

@@ -13,9 +13,9 @@ namespace nimbo::mapping {
 
 IndexMappingImpl::IndexMappingImpl() : cache_(registry::NewCache()) {
   const MappingSettings settings = CurrentMappingSettings();
-  StoreDynamic = settings.StoreDynamic;
-  IndexDynamic = settings.IndexDynamic;
-  DocValuesDynamic = settings.DocValuesDynamic;
+  storeDynamic_ = settings.StoreDynamic;
+  indexDynamic_ = settings.IndexDynamic;
+  docValuesDynamic_ = settings.DocValuesDynamic;
 }
 
 Result<std::unique_ptr<IndexMappingImpl>> IndexMappingImpl::Parse(std::string_view json) {
@@ -39,88 +39,88 @@ Result<std::unique_ptr<IndexMappingImpl>> IndexMappingImpl::Parse(std::string_vi
       for (const auto& type : **types) {
         auto dm = DocumentMapping::Parse(type.value(), strict, type.key());
         if (!dm) return Fail(dm.error());
-        im->TypeMapping.insert_or_assign(std::string(type.key()), std::move(*dm));
+        im->typeMapping_.insert_or_assign(std::string(type.key()), std::move(*dm));
       }
     } else if (key == "analysis") {
       auto analysis = customAnalysis::Parse(value);
       if (!analysis) return Fail(analysis.error());
-      im->CustomAnalysis = std::move(*analysis);
+      im->customAnalysis_ = std::move(*analysis);
     } else if (key == "default_mapping") {
       auto dm = DocumentMapping::Parse(value, strict, key);
       if (!dm) return Fail(dm.error());
-      im->DefaultMapping = std::move(*dm);
-    } else if (key == "type_field") status = DecodeString(value, key, im->TypeField);
-    else if (key == "default_type") status = DecodeString(value, key, im->DefaultType);
-    else if (key == "default_field") status = DecodeString(value, key, im->DefaultField);
-    else if (key == "index_dynamic") status = DecodeBool(value, key, im->IndexDynamic);
-    else if (key == "store_dynamic") status = DecodeBool(value, key, im->StoreDynamic);
-    else if (key == "default_analyzer") status = DecodeString(value, key, im->DefaultAnalyzer);
-    else if (key == "docvalues_dynamic") status = DecodeBool(value, key, im->DocValuesDynamic);
-    else if (key == "default_datetime_parser") status = DecodeString(value, key, im->DefaultDateTimeParser);
+      im->defaultMapping_ = std::move(*dm);
+    } else if (key == "type_field") status = DecodeString(value, key, im->typeField_);
+    else if (key == "default_type") status = DecodeString(value, key, im->defaultType_);
+    else if (key == "default_field") status = DecodeString(value, key, im->defaultField_);
+    else if (key == "index_dynamic") status = DecodeBool(value, key, im->indexDynamic_);
+    else if (key == "store_dynamic") status = DecodeBool(value, key, im->storeDynamic_);
+    else if (key == "default_analyzer") status = DecodeString(value, key, im->defaultAnalyzer_);
+    else if (key == "docvalues_dynamic") status = DecodeBool(value, key, im->docValuesDynamic_);
+    else if (key == "default_datetime_parser") status = DecodeString(value, key, im->defaultDateTimeParser_);
     else invalidKeys.emplace_back(key);
     if (!status) return Fail(status.error());
   }
   NIMBO_RETURN_IF_ERROR(CheckInvalidKeys("index mapping", invalidKeys, strict));
-  NIMBO_RETURN_IF_ERROR(im->CustomAnalysis.RegisterAll(*im->cache_));
+  NIMBO_RETURN_IF_ERROR(im->customAnalysis_.RegisterAll(*im->cache_));
   return im;
 }
 
 Status IndexMappingImpl::Validate() const {
-  if (auto analyzer = cache_->AnalyzerNamed(DefaultAnalyzer); !analyzer) return Fail(analyzer.error());
-  if (auto parser = cache_->DateTimeParserNamed(DefaultDateTimeParser); !parser) return Fail(parser.error());
-  NIMBO_RETURN_IF_ERROR(DefaultMapping.Validate(*cache_));
-  for (const auto& [type, dm] : TypeMapping) NIMBO_RETURN_IF_ERROR(dm.Validate(*cache_));
+  if (auto analyzer = cache_->AnalyzerNamed(defaultAnalyzer_); !analyzer) return Fail(analyzer.error());
+  if (auto parser = cache_->DateTimeParserNamed(defaultDateTimeParser_); !parser) return Fail(parser.error());
+  NIMBO_RETURN_IF_ERROR(defaultMapping_.Validate(*cache_));
+  for (const auto& [type, dm] : typeMapping_) NIMBO_RETURN_IF_ERROR(dm.Validate(*cache_));
   return {};
 }
 
 std::string IndexMappingImpl::MarshalJson() const {
   JsonWriter writer;
   writer.BeginObject();
-  if (!TypeMapping.empty()) {
+  if (!typeMapping_.empty()) {
     writer.Key("types").BeginObject();
-    for (const auto& [type, dm] : TypeMapping) {
+    for (const auto& [type, dm] : typeMapping_) {
       writer.Key(type);
       dm.WriteJson(writer);
     }
     writer.EndObject();
   }
   writer.Key("default_mapping");
-  DefaultMapping.WriteJson(writer);
-  writer.Key("type_field").String(TypeField);
-  writer.Key("default_type").String(DefaultType);
-  writer.Key("default_analyzer").String(DefaultAnalyzer);
-  writer.Key("default_datetime_parser").String(DefaultDateTimeParser);
-  writer.Key("default_field").String(DefaultField);
-  writer.Key("store_dynamic").Bool(StoreDynamic);
-  writer.Key("index_dynamic").Bool(IndexDynamic);
-  writer.Key("docvalues_dynamic").Bool(DocValuesDynamic);
+  defaultMapping_.WriteJson(writer);
+  writer.Key("type_field").String(typeField_);
+  writer.Key("default_type").String(defaultType_);
+  writer.Key("default_analyzer").String(defaultAnalyzer_);
+  writer.Key("default_datetime_parser").String(defaultDateTimeParser_);
+  writer.Key("default_field").String(defaultField_);
+  writer.Key("store_dynamic").Bool(storeDynamic_);
+  writer.Key("index_dynamic").Bool(indexDynamic_);
+  writer.Key("docvalues_dynamic").Bool(docValuesDynamic_);
   writer.Key("analysis");
-  CustomAnalysis.WriteJson(writer);
+  customAnalysis_.WriteJson(writer);
   writer.EndObject();
   return writer.Take();
 }
 
 std::string IndexMappingImpl::AnalyzerNameForPath(std::string_view path) const {
-  for (const auto& [type, dm] : TypeMapping) {
+  for (const auto& [type, dm] : typeMapping_) {
     const FieldMapping* fm = dm.FieldDescribedByPath(path);
     if (fm != nullptr && !fm->Analyzer.empty()) return fm->Analyzer;
   }
-  if (const DocumentMapping* dm = DefaultMapping.DocumentMappingForPath(path)) {
+  if (const DocumentMapping* dm = defaultMapping_.DocumentMappingForPath(path)) {
     if (!dm->Fields.empty() && !dm->Fields.front().Analyzer.empty()) return dm->Fields.front().Analyzer;
   }
   const std::vector<std::string> elements = SplitPath(path);
-  for (const auto& [type, dm] : TypeMapping) {
+  for (const auto& [type, dm] : typeMapping_) {
     std::string analyzer = dm.DefaultAnalyzerForPath(elements);
     if (!analyzer.empty()) return analyzer;
   }
-  return DefaultAnalyzer;
+  return defaultAnalyzer_;
 }
 
 std::string IndexMappingImpl::AnalyzerNameForField(const FieldMapping& fieldMapping, const DocumentMapping& root,
                                                    std::span<const std::string> path) const {
   if (!fieldMapping.Analyzer.empty()) return fieldMapping.Analyzer;
   std::string analyzer = root.DefaultAnalyzerForPath(path);
-  return analyzer.empty() ? DefaultAnalyzer : analyzer;
+  return analyzer.empty() ? defaultAnalyzer_ : analyzer;
 }
 
 std::shared_ptr<const analysis::Analyzer> IndexMappingImpl::AnalyzerNamed(std::string_view name) const {
@@ -129,13 +129,13 @@ std::shared_ptr<const analysis::Analyzer> IndexMappingImpl::AnalyzerNamed(std::s
 }
 
 std::shared_ptr<const analysis::DateTimeParser> IndexMappingImpl::DateTimeParserNamed(std::string_view name) const {
-  auto parser = cache_->DateTimeParserNamed(name.empty() ? std::string_view(DefaultDateTimeParser) : name);
+  auto parser = cache_->DateTimeParserNamed(name.empty() ? std::string_view(defaultDateTimeParser_) : name);
   return parser ? *parser : nullptr;
 }
 
 const DocumentMapping& IndexMappingImpl::MappingForType(std::string_view type) const {
-  auto it = TypeMapping.find(type);
-  return it == TypeMapping.end() ? DefaultMapping : it->second;
+  auto it = typeMapping_.find(type);
+  return it == typeMapping_.end() ? defaultMapping_ : it->second;
 }
 
 FieldMapping IndexMappingImpl::DynamicFieldMapping(DynamicValueKind kind) const {
@@ -146,11 +146,11 @@ FieldMapping IndexMappingImpl::DynamicFieldMapping(DynamicValueKind kind) const 
     case DynamicValueKind::Number: fm.Type = "number"; break;
     case DynamicValueKind::Boolean: fm.Type = "boolean"; break;
   }
-  fm.Store = StoreDynamic;
-  fm.Index = IndexDynamic;
+  fm.Store = storeDynamic_;
+  fm.Index = indexDynamic_;
   fm.IncludeTermVectors = kind == DynamicValueKind::Text;
   fm.IncludeInAll = true;
-  fm.DocValues = DocValuesDynamic;
+  fm.DocValues = docValuesDynamic_;
   return fm;
 }
 
@@ -162,7 +162,7 @@ Result<analysis::TokenStream> IndexMappingImpl::AnalyzeText(std::string_view ana
 }
 
 void IndexMappingImpl::AddDocumentMapping(std::string_view type, DocumentMapping documentMapping) {
-  TypeMapping.insert_or_assign(std::string(type), std::move(documentMapping));
+  typeMapping_.insert_or_assign(std::string(type), std::move(documentMapping));
 }
 
 template <typename T>
@@ -175,22 +175,22 @@ Status IndexMappingImpl::addCustom(std::string_view name, const boost::json::obj
 }
 
 Status IndexMappingImpl::AddCustomCharFilter(std::string_view name, const boost::json::object& config) {
-  return addCustom<analysis::CharFilter>(name, config, CustomAnalysis.CharFilters);
+  return addCustom<analysis::CharFilter>(name, config, customAnalysis_.CharFilters);
 }
 Status IndexMappingImpl::AddCustomTokenizer(std::string_view name, const boost::json::object& config) {
-  return addCustom<analysis::Tokenizer>(name, config, CustomAnalysis.Tokenizers);
+  return addCustom<analysis::Tokenizer>(name, config, customAnalysis_.Tokenizers);
 }
 Status IndexMappingImpl::AddCustomTokenMap(std::string_view name, const boost::json::object& config) {
-  return addCustom<analysis::TokenMap>(name, config, CustomAnalysis.TokenMaps);
+  return addCustom<analysis::TokenMap>(name, config, customAnalysis_.TokenMaps);
 }
 Status IndexMappingImpl::AddCustomTokenFilter(std::string_view name, const boost::json::object& config) {
-  return addCustom<analysis::TokenFilter>(name, config, CustomAnalysis.TokenFilters);
+  return addCustom<analysis::TokenFilter>(name, config, customAnalysis_.TokenFilters);
 }
 Status IndexMappingImpl::AddCustomAnalyzer(std::string_view name, const boost::json::object& config) {
-  return addCustom<analysis::Analyzer>(name, config, CustomAnalysis.Analyzers);
+  return addCustom<analysis::Analyzer>(name, config, customAnalysis_.Analyzers);
 }
 Status IndexMappingImpl::AddCustomDateTimeParser(std::string_view name, const boost::json::object& config) {
-  return addCustom<analysis::DateTimeParser>(name, config, CustomAnalysis.DateTimeParsers);
+  return addCustom<analysis::DateTimeParser>(name, config, customAnalysis_.DateTimeParsers);
 }
 
 std::shared_ptr<IndexMappingImpl> NewIndexMappingImpl() { return std::make_shared<IndexMappingImpl>(); }

@@ -1,8 +1,12 @@
 #pragma once
 // The whole index mapping: document mappings per type, the defaults, and
 // the index's own analysis components with the cache that resolves
-// component names for this index. The mapping owns everything it holds;
-// once validated it is only read.
+// component names for this index. The mapping owns everything it holds.
+//
+// A mapping is built by NewIndexMappingImpl or Parse and, in the mapping
+// editor, by the Add operations; those are the only writers and must finish
+// before the mapping is shared. From then on it is only read (see
+// IndexMapping for thread-safety).
 
 #include <map>
 #include <memory>
@@ -19,9 +23,6 @@
 
 namespace nimbo::mapping {
 
-// The kinds of values the document walk maps without an explicit mapping.
-enum class DynamicValueKind { Text, DateTime, Number, Boolean };
-
 class IndexMappingImpl final : public IndexMapping {
  public:
   // Every default, and a new empty cache.
@@ -33,38 +34,32 @@ class IndexMappingImpl final : public IndexMapping {
   // mapping's cache.
   static Result<std::unique_ptr<IndexMappingImpl>> Parse(std::string_view json);
 
-  std::map<std::string, DocumentMapping, std::less<>> TypeMapping;
-  DocumentMapping DefaultMapping;
-  std::string TypeField = "_type";
-  std::string DefaultType = "_default";
-  std::string DefaultAnalyzer = "standard";
-  std::string DefaultDateTimeParser = "dateTimeOptional";
-  std::string DefaultField = "_all";
-  bool StoreDynamic = true;
-  bool IndexDynamic = true;
-  bool DocValuesDynamic = true;
-  customAnalysis CustomAnalysis;
+  // The decoded settings; the ones the walk and queries use are in
+  // IndexMapping.
+  const std::map<std::string, DocumentMapping, std::less<>>& TypeMapping() const { return typeMapping_; }
+  const DocumentMapping& DefaultMapping() const { return defaultMapping_; }
+  const std::string& DefaultAnalyzer() const { return defaultAnalyzer_; }
+  const std::string& DefaultDateTimeParser() const { return defaultDateTimeParser_; }
+  bool StoreDynamic() const { return storeDynamic_; }
+  bool IndexDynamic() const { return indexDynamic_; }
+  bool DocValuesDynamic() const { return docValuesDynamic_; }
+  const customAnalysis& CustomAnalysis() const { return customAnalysis_; }
 
   // IndexMapping
   Status Validate() const override;
   std::string MarshalJson() const override;
-  std::string DefaultSearchField() const override { return DefaultField; }
+  std::string DefaultSearchField() const override { return defaultField_; }
   std::string AnalyzerNameForPath(std::string_view path) const override;
   std::shared_ptr<const analysis::Analyzer> AnalyzerNamed(std::string_view name) const override;
   std::shared_ptr<const analysis::DateTimeParser> DateTimeParserNamed(std::string_view name) const override;
+  std::string_view TypeField() const override { return typeField_; }
+  std::string_view DefaultType() const override { return defaultType_; }
+  const DocumentMapping& MappingForType(std::string_view type) const override;
+  std::string AnalyzerNameForField(const FieldMapping& fieldMapping, const DocumentMapping& root,
+                                   std::span<const std::string> path) const override;
+  FieldMapping DynamicFieldMapping(DynamicValueKind kind) const override;
 
   std::string FieldAnalyzer(std::string_view field) const { return AnalyzerNameForPath(field); }
-  // The analyzer name for a text field at indexing time: the field
-  // mapping's, else the default analyzer along `path` from the type's root
-  // mapping, else the mapping's default.
-  std::string AnalyzerNameForField(const FieldMapping& fieldMapping, const DocumentMapping& root,
-                                   std::span<const std::string> path) const;
-  // The mapping of documents of `type`: its entry in TypeMapping, else the
-  // default mapping.
-  const DocumentMapping& MappingForType(std::string_view type) const;
-  // The unnamed field mapping used for a value of `kind` that no field
-  // mapping covers.
-  FieldMapping DynamicFieldMapping(DynamicValueKind kind) const;
 
   // Runs the named analyzer over `text`, or gives the cache's error.
   Result<analysis::TokenStream> AnalyzeText(std::string_view analyzerName, std::string_view text) const;
@@ -79,14 +74,21 @@ class IndexMappingImpl final : public IndexMapping {
   Status AddCustomAnalyzer(std::string_view name, const boost::json::object& config);
   Status AddCustomDateTimeParser(std::string_view name, const boost::json::object& config);
 
-  // The cache is internally synchronised, so a const mapping may resolve
-  // names through it.
-  registry::Cache& cache() const { return *cache_; }
-
  private:
   template <typename T>
   Status addCustom(std::string_view name, const boost::json::object& config, ComponentConfigs& configs);
 
+  std::map<std::string, DocumentMapping, std::less<>> typeMapping_;
+  DocumentMapping defaultMapping_;
+  std::string typeField_ = "_type";
+  std::string defaultType_ = "_default";
+  std::string defaultAnalyzer_ = "standard";
+  std::string defaultDateTimeParser_ = "dateTimeOptional";
+  std::string defaultField_ = "_all";
+  bool storeDynamic_ = true;
+  bool indexDynamic_ = true;
+  bool docValuesDynamic_ = true;
+  customAnalysis customAnalysis_;
   std::unique_ptr<registry::Cache> cache_;
 };
 

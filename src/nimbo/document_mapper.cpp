@@ -7,10 +7,9 @@ namespace nimbo {
 Result<std::shared_ptr<const index::Document>> MapDocument(const mapping::IndexMapping* mapping,
                                                            std::string_view id,
                                                            const boost::json::value& data) {
-  const auto* impl = dynamic_cast<const mapping::IndexMappingImpl*>(mapping);
-  if (impl == nullptr) return Fail("index has no document mapping");
+  if (mapping == nullptr) return Fail("index has no document mapping");
   auto document = std::make_shared<document::Document>(std::string(id));
-  document::MapDocument(*impl, *document, data);
+  document::MapDocument(*mapping, *document, data);
   return document;
 }
 

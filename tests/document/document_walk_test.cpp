@@ -6,6 +6,7 @@
 
 #include "analysis/analyzer/custom_analyzer.h"
 #include "analysis/datetime/layouts_parser.h"
+#include "mapping/index_mapping_impl.h"
 
 namespace nimbo::document {
 namespace {

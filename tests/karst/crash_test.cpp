@@ -5,7 +5,10 @@
 // in flight when the child died).
 //
 // KARST_CRASH_ROUNDS sets the number of kills (default 25); a long run by
-// hand: KARST_CRASH_ROUNDS=2000 karst_crash_test.
+// hand: KARST_CRASH_ROUNDS=2000 karst_crash_test. Each test has a fixed
+// seed for its commits and fault points; NIMBO_TEST_SEED replaces it (a
+// failure prints the seed it ran with). Where a kill lands still depends on
+// timing, so a replay repeats the workload, not every kill.
 
 #include <fcntl.h>
 #include <fmt/core.h>
@@ -19,6 +22,7 @@
 #include <random>
 #include <thread>
 
+#include "test_seed.h"
 #include "test_util.h"
 
 namespace nimbo::karst {
@@ -231,9 +235,9 @@ int Rounds() {
 TEST(KarstCrash, KilledWritersLeaveTheLastAcknowledgedCommit) {
   ScratchDir dir;
   std::string path = dir.File("db");
-  std::mt19937_64 rng(std::random_device{}());
-  uint64_t seed = rng() % 1000000;
-  SCOPED_TRACE(fmt::format("seed {}", seed));
+  const nimbo::testing::TestSeed test_seed(1);
+  const uint64_t seed = test_seed.value();
+  std::mt19937_64 rng(seed);
   Contents model;
   uint64_t next = 0, landed_unacked = 0;
   int rounds = Rounds();
@@ -257,9 +261,9 @@ TEST(KarstCrash, KilledWritersLeaveTheLastAcknowledgedCommit) {
 TEST(KarstCrash, FailedGrowthRollsBackToTheLastCommit) {
   ScratchDir dir;
   std::string path = dir.File("db");
-  std::mt19937_64 rng(std::random_device{}());
-  uint64_t seed = rng() % 1000000;
-  SCOPED_TRACE(fmt::format("seed {}", seed));
+  const nimbo::testing::TestSeed test_seed(2);
+  const uint64_t seed = test_seed.value();
+  std::mt19937_64 rng(seed);
   Contents model;
   uint64_t next = 0;
   for (int round = 0; round < std::max(3, Rounds() / 5) && !::testing::Test::HasFailure(); ++round) {
@@ -283,8 +287,8 @@ namespace {
 TEST(KarstCrash, FailedPageWritesRollBackToTheLastCommit) {
   ScratchDir dir;
   std::string path = dir.File("db");
-  uint64_t seed = std::random_device{}() % 1000000;
-  SCOPED_TRACE(fmt::format("seed {}", seed));
+  const nimbo::testing::TestSeed test_seed(3);
+  const uint64_t seed = test_seed.value();
   Contents model;
   uint64_t next = 0;
   for (int round = 0; round < 2 && !::testing::Test::HasFailure(); ++round) {

@@ -45,10 +45,10 @@ TEST_F(IndexMappingTest, DynamicDefaultsFollowProcessSettings) {
   auto im = parse("{}");
   SetMappingSettings({});
   ASSERT_NE(im, nullptr);
-  EXPECT_FALSE(im->StoreDynamic);
-  EXPECT_TRUE(im->IndexDynamic);
-  EXPECT_FALSE(im->DocValuesDynamic);
-  EXPECT_TRUE(NewIndexMappingImpl()->StoreDynamic);
+  EXPECT_FALSE(im->StoreDynamic());
+  EXPECT_TRUE(im->IndexDynamic());
+  EXPECT_FALSE(im->DocValuesDynamic());
+  EXPECT_TRUE(NewIndexMappingImpl()->StoreDynamic());
 }
 
 // Keys out of order, two field mappings on one property, nested levels,
@@ -127,7 +127,7 @@ TEST_F(IndexMappingTest, RichMappingRoundTripsExactly) {
 TEST_F(IndexMappingTest, FieldMappingHasNoDefaults) {
   auto im = parse(R"({"default_mapping":{"properties":{"a":{"fields":[{"type":"text"}, null]}}}})");
   ASSERT_NE(im, nullptr);
-  const auto& fields = im->DefaultMapping.Properties.at("a")->Fields;
+  const auto& fields = im->DefaultMapping().Properties.at("a")->Fields;
   ASSERT_EQ(fields.size(), 2u);
   EXPECT_EQ(fields[0].Options().bits(), 0u);
   EXPECT_FALSE(fields[0].IncludeInAll);
@@ -138,11 +138,11 @@ TEST_F(IndexMappingTest, FieldMappingHasNoDefaults) {
 TEST_F(IndexMappingTest, NestedLevelsAreEnabledAndDynamicUnlessTheySayOtherwise) {
   auto im = parse(R"({"types":{"t":{"properties":{"a":{"properties":{"b":{"dynamc":false}}}}}, "x": null}})");
   ASSERT_NE(im, nullptr);
-  const DocumentMapping& b = *im->TypeMapping.at("t").Properties.at("a")->Properties.at("b");
+  const DocumentMapping& b = *im->TypeMapping().at("t").Properties.at("a")->Properties.at("b");
   EXPECT_TRUE(b.Enabled);
   EXPECT_TRUE(b.Dynamic);
   // A null type mapping becomes a default one.
-  EXPECT_TRUE(im->TypeMapping.at("x").Dynamic);
+  EXPECT_TRUE(im->TypeMapping().at("x").Dynamic);
 }
 
 TEST_F(IndexMappingTest, DecodeErrors) {
@@ -294,11 +294,11 @@ TEST_F(IndexMappingTest, AnalyzerNameForPath) {
 }
 
 TEST_F(IndexMappingTest, IndexingTimeAnalyzerAndDynamicFieldMappings) {
-  auto im = parse(R"({"default_analyzer":"dflt","types":{"t":{"default_analyzer":"root",
+  auto im = parse(R"({"default_analyzer":"dflt","store_dynamic":false,"types":{"t":{"default_analyzer":"root",
     "properties":{"a":{"default_analyzer":"deep","properties":{"b":{}}},"c":{}}}}})");
   ASSERT_NE(im, nullptr);
   const DocumentMapping& root = im->MappingForType("t");
-  EXPECT_EQ(&im->MappingForType("other"), &im->DefaultMapping);
+  EXPECT_EQ(&im->MappingForType("other"), &im->DefaultMapping());
   FieldMapping named;
   named.Analyzer = "own";
   FieldMapping unnamed;
@@ -306,9 +306,8 @@ TEST_F(IndexMappingTest, IndexingTimeAnalyzerAndDynamicFieldMappings) {
   EXPECT_EQ(im->AnalyzerNameForField(named, root, ab), "own");
   EXPECT_EQ(im->AnalyzerNameForField(unnamed, root, ab), "deep");
   EXPECT_EQ(im->AnalyzerNameForField(unnamed, root, c), "root");
-  EXPECT_EQ(im->AnalyzerNameForField(unnamed, im->DefaultMapping, c), "dflt");
+  EXPECT_EQ(im->AnalyzerNameForField(unnamed, im->DefaultMapping(), c), "dflt");
 
-  im->StoreDynamic = false;
   const FieldMapping text = im->DynamicFieldMapping(DynamicValueKind::Text);
   EXPECT_EQ(text.Type, "text");
   EXPECT_EQ(text.Options().bits(), 1u | 4u | 8u);
@@ -334,7 +333,7 @@ TEST_F(IndexMappingTest, AddCustomRecordsOnlyWhatTheCacheAccepts) {
   auto failed = im->AddCustomAnalyzer("mine", bad);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message(), "error building analyzer: must specify tokenizer");
-  EXPECT_TRUE(im->CustomAnalysis.Analyzers.empty());
+  EXPECT_TRUE(im->CustomAnalysis().Analyzers.empty());
 
   boost::json::object good{{"type", "custom"}, {"tokenizer", "test_space"}, {"n", 1}};
   ASSERT_TRUE(im->AddCustomAnalyzer("mine", good));

@@ -1,12 +1,10 @@
 #include "analysis/token/dict_compound_filter.h"
 
-#include <fmt/core.h>
-
 #include <boost/container/small_vector.hpp>
 
 #include "analysis/token/config_int.h"
+#include "analysis/token/configured_token_map.h"
 #include "analysis/token/term_runes.h"
-#include "registry/cache.h"
 #include "registry/config_value.h"
 
 namespace nimbo::analysis::token {
@@ -57,12 +55,8 @@ TokenStream DictCompoundFilter::Filter(TokenStream input) const {
 
 Result<std::shared_ptr<const TokenFilter>> NewDictCompoundFilter(const boost::json::object& config,
                                                                  registry::Cache& cache) {
-  auto name = registry::ConfigString(config, "dict_token_map");
-  if (!name) return Fail("must specify dict_token_map");
-  auto dictionary = cache.TokenMapNamed(*name);
-  if (!dictionary) {
-    return Fail(fmt::format("error building dict compound words filter: {}", dictionary.error().message()));
-  }
+  auto dictionary = ConfiguredTokenMap(config, "dict_token_map", "dict compound words filter", cache);
+  if (!dictionary) return Fail(dictionary.error());
   DictCompoundFilter::Options options;
   options.minWordSize = ConfigInt(config, "min_word_size").value_or(options.minWordSize);
   options.minSubwordSize = ConfigInt(config, "min_subword_size").value_or(options.minSubwordSize);

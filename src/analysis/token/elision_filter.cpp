@@ -1,10 +1,7 @@
 #include "analysis/token/elision_filter.h"
 
-#include <fmt/core.h>
-
+#include "analysis/token/configured_token_map.h"
 #include "analysis/token/term_runes.h"
-#include "registry/cache.h"
-#include "registry/config_value.h"
 
 namespace nimbo::analysis::token {
 
@@ -26,10 +23,8 @@ TokenStream ElisionFilter::Filter(TokenStream input) const {
 
 Result<std::shared_ptr<const TokenFilter>> NewElisionFilter(const boost::json::object& config,
                                                             registry::Cache& cache) {
-  auto name = registry::ConfigString(config, "articles_token_map");
-  if (!name) return Fail("must specify articles_token_map");
-  auto articles = cache.TokenMapNamed(*name);
-  if (!articles) return Fail(fmt::format("error building elision filter: {}", articles.error().message()));
+  auto articles = ConfiguredTokenMap(config, "articles_token_map", "elision filter", cache);
+  if (!articles) return Fail(articles.error());
   return std::make_shared<ElisionFilter>(**articles);
 }
 

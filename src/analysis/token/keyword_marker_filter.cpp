@@ -1,9 +1,6 @@
 #include "analysis/token/keyword_marker_filter.h"
 
-#include <fmt/core.h>
-
-#include "registry/cache.h"
-#include "registry/config_value.h"
+#include "analysis/token/configured_token_map.h"
 
 namespace nimbo::analysis::token {
 
@@ -16,10 +13,8 @@ TokenStream KeywordMarkerFilter::Filter(TokenStream input) const {
 
 Result<std::shared_ptr<const TokenFilter>> NewKeywordMarkerFilter(const boost::json::object& config,
                                                                   registry::Cache& cache) {
-  auto name = registry::ConfigString(config, "keywords_token_map");
-  if (!name) return Fail("must specify keywords_token_map");
-  auto keywords = cache.TokenMapNamed(*name);
-  if (!keywords) return Fail(fmt::format("error building keyword marker filter: {}", keywords.error().message()));
+  auto keywords = ConfiguredTokenMap(config, "keywords_token_map", "keyword marker filter", cache);
+  if (!keywords) return Fail(keywords.error());
   return std::make_shared<KeywordMarkerFilter>(**keywords);
 }
 

@@ -1,11 +1,8 @@
 #include "analysis/token/stop_tokens_filter.h"
 
-#include <fmt/core.h>
-
 #include <algorithm>
 
-#include "registry/cache.h"
-#include "registry/config_value.h"
+#include "analysis/token/configured_token_map.h"
 
 namespace nimbo::analysis::token {
 
@@ -16,10 +13,8 @@ TokenStream StopTokensFilter::Filter(TokenStream input) const {
 
 Result<std::shared_ptr<const TokenFilter>> NewStopTokensFilter(const boost::json::object& config,
                                                                registry::Cache& cache) {
-  auto name = registry::ConfigString(config, "stop_token_map");
-  if (!name) return Fail("must specify stop_token_map");
-  auto words = cache.TokenMapNamed(*name);
-  if (!words) return Fail(fmt::format("error building stop words filter: {}", words.error().message()));
+  auto words = ConfiguredTokenMap(config, "stop_token_map", "stop words filter", cache);
+  if (!words) return Fail(words.error());
   return std::make_shared<StopTokensFilter>(**words);
 }
 

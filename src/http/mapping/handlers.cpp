@@ -86,7 +86,7 @@ HandlerFunc namesHandler(const Kind& kind) {
     if (!im) return;
     std::vector<std::string> names = kind.typesAndInstances().instances;
     // A name defined both ways is listed twice.
-    for (const auto& [name, config] : im->CustomAnalysis.*kind.custom) names.push_back(name);
+    for (const auto& [name, config] : im->CustomAnalysis().*kind.custom) names.push_back(name);
     answerNames(resp, kind.namesKey, std::move(names));
   };
 }

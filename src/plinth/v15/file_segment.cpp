@@ -59,7 +59,7 @@ Result<std::shared_ptr<FileSegment>> FileSegment::Open(const std::string& path) 
   std::vector<std::string> names;
   std::vector<uint64_t> dict_locs;
   const auto mem = data.first(len - kFooterSize);
-  if (auto s = LoadFields(mem, footer->fieldsIndexOffset, &names, &dict_locs); !s) {
+  if (auto s = LoadFields(mem, footer->layout.fieldsIndexOffset, &names, &dict_locs); !s) {
     return Fail(fmt::format("segment file {}: {}", path, s.error().message()));
   }
   std::shared_ptr<FileSegment> seg(
@@ -78,9 +78,8 @@ Result<std::shared_ptr<FileSegment>> FileSegment::Open(const std::string& path) 
 
 FileSegment::FileSegment(std::string path, int fd, std::span<const uint8_t> data, const Footer& footer,
                          std::vector<std::string> fields_inv, std::vector<uint64_t> dict_locs)
-    : SegmentBase({}, data.first(data.size() - kFooterSize), 0,
-                  LayoutOf(footer),
-                  std::move(fields_inv), std::move(dict_locs)),
+    : SegmentBase({}, data.first(data.size() - kFooterSize), 0, footer.layout, std::move(fields_inv),
+                  std::move(dict_locs)),
       path_(std::move(path)),
       fd_(fd),
       data_(data),

@@ -19,11 +19,12 @@ Error BadOffset(const char* name, uint64_t offset, uint64_t limit) {
 
 std::array<uint8_t, kFooterSize> EncodeFooter(const Footer& footer, uint32_t data_crc) {
   std::array<uint8_t, kFooterSize> out{};
-  EncodeU64(footer.numDocs, &out[0]);
-  EncodeU64(footer.storedIndexOffset, &out[8]);
-  EncodeU64(footer.fieldsIndexOffset, &out[16]);
-  EncodeU64(footer.docValueOffset, &out[24]);
-  EncodeU32(footer.chunkMode, &out[32]);
+  const SegmentLayout& l = footer.layout;
+  EncodeU64(l.numDocs, &out[0]);
+  EncodeU64(l.storedIndexOffset, &out[8]);
+  EncodeU64(l.fieldsIndexOffset, &out[16]);
+  EncodeU64(l.docValueOffset, &out[24]);
+  EncodeU32(l.chunkMode, &out[32]);
   EncodeU32(footer.version, &out[36]);
   EncodeU32(ExtendCrc32(data_crc, std::span(out).first(kCrcPos)), &out[kCrcPos]);
   return out;
@@ -34,15 +35,18 @@ Result<Footer> ReadFooter(std::span<const uint8_t> file) {
     return Fail(fmt::format("segment too short for its footer: {} bytes, need {}", file.size(), kFooterSize));
   }
   const uint8_t* p = file.data() + file.size() - kFooterSize;
-  Footer f;
+  Footer footer;
+  SegmentLayout& f = footer.layout;
   f.numDocs = DecodeU64(p);
   f.storedIndexOffset = DecodeU64(p + 8);
   f.fieldsIndexOffset = DecodeU64(p + 16);
   f.docValueOffset = DecodeU64(p + 24);
   f.chunkMode = DecodeU32(p + 32);
-  f.version = DecodeU32(p + 36);
-  f.crc = DecodeU32(p + 40);
-  if (f.version != kVersion) return Fail(fmt::format("unsupported version {} != {}", f.version, kVersion), kCodeUnsupportedVersion);
+  footer.version = DecodeU32(p + 36);
+  footer.crc = DecodeU32(p + 40);
+  if (footer.version != kVersion) {
+    return Fail(fmt::format("unsupported version {} != {}", footer.version, kVersion), kCodeUnsupportedVersion);
+  }
 
   // Sections run stored records, stored index, postings and dictionaries,
   // doc-value index, field records, field index; the field index ends where
@@ -63,7 +67,7 @@ Result<Footer> ReadFooter(std::span<const uint8_t> file) {
   if (f.docValueOffset != kAbsent && f.docValueOffset > f.fieldsIndexOffset) {
     return Fail(BadOffset("doc value offset", f.docValueOffset, f.fieldsIndexOffset));
   }
-  return f;
+  return footer;
 }
 
 Status VerifyCrc(std::span<const uint8_t> file) {

@@ -21,12 +21,20 @@ inline constexpr size_t kFooterSize = 44;
 // (the engine picks the reader by version).
 inline constexpr int kCodeUnsupportedVersion = 8301;
 
-struct Footer {
+// Where the sections of a segment are and how its postings are chunked.
+// An in-memory segment keeps these beside its bytes; a file carries them in
+// its footer.
+struct SegmentLayout {
   uint64_t numDocs = 0;
   uint64_t storedIndexOffset = 0;
   uint64_t fieldsIndexOffset = 0;
   uint64_t docValueOffset = 0;  // kAbsent for merged segments without documents
   uint32_t chunkMode = 0;
+};
+
+// The footer's values: the layout, then the format version and the CRC.
+struct Footer {
+  SegmentLayout layout;
   uint32_t version = kVersion;
   uint32_t crc = 0;
 };
@@ -34,30 +42,6 @@ struct Footer {
 // The footer's bytes for a segment whose preceding bytes have CRC
 // `data_crc`. The CRC field is computed here, continuing `data_crc` over
 // the first 40 footer bytes; `footer.crc` is ignored.
-// Where the sections of a segment are: the footer's values but its
-// version and CRC.
-struct SegmentLayout {
-  uint32_t chunkMode = 0;
-  uint64_t numDocs = 0;
-  uint64_t storedIndexOffset = 0;
-  uint64_t fieldsIndexOffset = 0;
-  uint64_t docValueOffset = 0;
-};
-
-inline Footer FooterOf(const SegmentLayout& l) {
-  Footer f;
-  f.numDocs = l.numDocs;
-  f.storedIndexOffset = l.storedIndexOffset;
-  f.fieldsIndexOffset = l.fieldsIndexOffset;
-  f.docValueOffset = l.docValueOffset;
-  f.chunkMode = l.chunkMode;
-  return f;
-}
-
-inline SegmentLayout LayoutOf(const Footer& f) {
-  return {f.chunkMode, f.numDocs, f.storedIndexOffset, f.fieldsIndexOffset, f.docValueOffset};
-}
-
 std::array<uint8_t, kFooterSize> EncodeFooter(const Footer& footer, uint32_t data_crc);
 
 // Reads and checks the footer at the end of `file`, the whole segment file.

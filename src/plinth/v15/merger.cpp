@@ -501,7 +501,7 @@ Result<segment::MergeResult> MergeSegments(std::span<const std::shared_ptr<segme
     if (!layout) return Fail(std::move(layout).error());
     // The footer's checksum covers every byte before it.
     NIMBO_RETURN_IF_ERROR(buffered.Flush());
-    NIMBO_RETURN_IF_ERROR(w.WriteAll(EncodeFooter(FooterOf(*layout), checksummed.Crc())));
+    NIMBO_RETURN_IF_ERROR(w.WriteAll(EncodeFooter(Footer{.layout = *layout}, checksummed.Crc())));
     result.bytesWritten = w.Count();
     NIMBO_RETURN_IF_ERROR(buffered.Flush());
     NIMBO_RETURN_IF_ERROR(file->Sync());

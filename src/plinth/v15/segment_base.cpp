@@ -220,7 +220,7 @@ Result<std::unique_ptr<segment::DocVisitState>> SegmentBase::VisitDocValues(
 }
 
 Status SegmentBase::Persist(const std::string& path) const {
-  return WriteSegmentFile(path, mem_, mem_crc_, FooterOf(layout_));
+  return WriteSegmentFile(path, mem_, mem_crc_, layout_);
 }
 
 }  // namespace nimbo::plinth::v15

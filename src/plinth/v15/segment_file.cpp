@@ -13,9 +13,9 @@ namespace {
 constexpr unsigned kSegmentFileMode = 0600;
 constexpr size_t kWriteBufferSize = 4096;
 
-Status WriteAndSync(FileWriter* file, std::span<const uint8_t> data, uint32_t data_crc, const Footer& footer) {
+Status WriteAndSync(FileWriter* file, std::span<const uint8_t> data, uint32_t data_crc, const SegmentLayout& layout) {
   weft::BufferedWriter out(file, kWriteBufferSize);
-  const auto tail = EncodeFooter(footer, data_crc);
+  const auto tail = EncodeFooter(Footer{.layout = layout}, data_crc);
   for (std::span<const uint8_t> part : {data, std::span<const uint8_t>(tail)}) {
     auto n = out.Write(part);
     if (!n) return Fail(std::move(n).error());
@@ -29,10 +29,10 @@ Status WriteAndSync(FileWriter* file, std::span<const uint8_t> data, uint32_t da
 }  // namespace
 
 Status WriteSegmentFile(const std::string& path, std::span<const uint8_t> data, uint32_t data_crc,
-                        const Footer& footer) {
+                        const SegmentLayout& layout) {
   auto file = FileWriter::Create(path, kSegmentFileMode);
   if (!file) return Fail(std::move(file).error());
-  auto status = WriteAndSync(&*file, data, data_crc, footer);
+  auto status = WriteAndSync(&*file, data, data_crc, layout);
   if (!status) {
     (void)file->Close();
     ::unlink(path.c_str());

@@ -13,12 +13,13 @@
 namespace nimbo::plinth::v15 {
 
 // Creates (or truncates) `path` with mode 0600 and writes `data` followed
-// by the footer built from `footer` and `data_crc` (the CRC-32 of `data`).
+// by the footer of `layout` with the CRC continued from `data_crc` (the
+// CRC-32 of `data`).
 // On any failure the file is closed and removed, and the error returned:
 // a failed persist leaves nothing behind. Syncing the directory, so that
 // the new name survives a crash, is left to the caller, which usually
 // creates several files in it.
 Status WriteSegmentFile(const std::string& path, std::span<const uint8_t> data, uint32_t data_crc,
-                        const Footer& footer);
+                        const SegmentLayout& layout);
 
 }  // namespace nimbo::plinth::v15

@@ -31,13 +31,11 @@ std::vector<uint8_t> SegmentFile(const std::vector<uint8_t>& data, const Footer&
 // 32 bytes of data: two stored-index slots at 4, doc-value index at 20, one
 // field-index slot at 24.
 Footer SampleFooter() {
-  Footer f;
-  f.numDocs = 2;
-  f.storedIndexOffset = 4;
-  f.docValueOffset = 20;
-  f.fieldsIndexOffset = 24;
-  f.chunkMode = kDefaultChunkMode;
-  return f;
+  return {.layout = {.numDocs = 2,
+                     .storedIndexOffset = 4,
+                     .fieldsIndexOffset = 24,
+                     .docValueOffset = 20,
+                     .chunkMode = kDefaultChunkMode}};
 }
 const std::vector<uint8_t> kSampleData(32, 0x5A);
 
@@ -60,23 +58,20 @@ TEST(Footer, RoundTrips) {
   auto file = SegmentFile(kSampleData, SampleFooter());
   auto f = ReadFooter(file);
   ASSERT_TRUE(f) << f.error().message();
-  EXPECT_EQ(f->numDocs, 2u);
-  EXPECT_EQ(f->storedIndexOffset, 4u);
-  EXPECT_EQ(f->fieldsIndexOffset, 24u);
-  EXPECT_EQ(f->docValueOffset, 20u);
-  EXPECT_EQ(f->chunkMode, kDefaultChunkMode);
+  EXPECT_EQ(f->layout.numDocs, 2u);
+  EXPECT_EQ(f->layout.storedIndexOffset, 4u);
+  EXPECT_EQ(f->layout.fieldsIndexOffset, 24u);
+  EXPECT_EQ(f->layout.docValueOffset, 20u);
+  EXPECT_EQ(f->layout.chunkMode, kDefaultChunkMode);
   EXPECT_EQ(f->version, kVersion);
   EXPECT_EQ(f->crc, DecodeU32(&file[file.size() - 4]));
 
   // A merged segment without documents: field records and index only, and
   // an absent doc-value offset.
-  Footer empty;
-  empty.fieldsIndexOffset = 8;
-  empty.docValueOffset = kAbsent;
-  empty.chunkMode = kDefaultChunkMode;
+  const Footer empty{.layout = {.fieldsIndexOffset = 8, .docValueOffset = kAbsent, .chunkMode = kDefaultChunkMode}};
   auto g = ReadFooter(SegmentFile(std::vector<uint8_t>(16, 1), empty));
   ASSERT_TRUE(g) << g.error().message();
-  EXPECT_EQ(g->docValueOffset, kAbsent);
+  EXPECT_EQ(g->layout.docValueOffset, kAbsent);
 }
 
 TEST(Footer, OpeningDoesNotVerifyTheCrcButVerifyCrcDoes) {
@@ -113,12 +108,12 @@ TEST(Footer, RejectsShortForeignAndInconsistentFiles) {
       {"older version", with([](Footer& f) { f.version = 14; }), "unsupported version 14 != 15"},
       {"foreign bytes", Bytes(std::string(100, 'x')), "unsupported version 2021161080 != 15"},
       {"last byte cut off", std::vector<uint8_t>(good.begin(), good.end() - 1), ""},
-      {"fields index past the data", with([](Footer& f) { f.fieldsIndexOffset = 33; }), ""},
-      {"fields index not whole u64s", with([](Footer& f) { f.fieldsIndexOffset = 23; }), ""},
-      {"stored index after fields index", with([](Footer& f) { f.storedIndexOffset = 25; }), ""},
-      {"stored index too long", with([](Footer& f) { f.numDocs = 3; }), ""},
-      {"stored index length overflows", with([](Footer& f) { f.numDocs = uint64_t{1} << 61; }), ""},
-      {"doc values past fields index", with([](Footer& f) { f.docValueOffset = 25; }), ""},
+      {"fields index past the data", with([](Footer& f) { f.layout.fieldsIndexOffset = 33; }), ""},
+      {"fields index not whole u64s", with([](Footer& f) { f.layout.fieldsIndexOffset = 23; }), ""},
+      {"stored index after fields index", with([](Footer& f) { f.layout.storedIndexOffset = 25; }), ""},
+      {"stored index too long", with([](Footer& f) { f.layout.numDocs = 3; }), ""},
+      {"stored index length overflows", with([](Footer& f) { f.layout.numDocs = uint64_t{1} << 61; }), ""},
+      {"doc values past fields index", with([](Footer& f) { f.layout.docValueOffset = 25; }), ""},
   };
   for (const Case& c : cases) {
     auto f = ReadFooter(c.file);

@@ -38,14 +38,12 @@ Data SampleData() {
 
 TEST_F(SegmentFileTest, WritesDataAndFooterReadableAndPrivate) {
   const Data data = SampleData();
-  Footer footer;
-  footer.fieldsIndexOffset = data.bytes.size() - 16;
-  footer.docValueOffset = kAbsent;
-  footer.chunkMode = kDefaultChunkMode;
+  const SegmentLayout layout{
+      .fieldsIndexOffset = data.bytes.size() - 16, .docValueOffset = kAbsent, .chunkMode = kDefaultChunkMode};
   const std::string path = File("000000000001.plinth");
   // An older, longer file under the same name is replaced entirely.
   ASSERT_TRUE(WriteNewFile(path, std::string(20000, 'o'), 0600));
-  ASSERT_TRUE(WriteSegmentFile(path, data.bytes, data.crc, footer));
+  ASSERT_TRUE(WriteSegmentFile(path, data.bytes, data.crc, layout));
 
   auto read = ReadFile(path);
   ASSERT_TRUE(read);
@@ -54,8 +52,8 @@ TEST_F(SegmentFileTest, WritesDataAndFooterReadableAndPrivate) {
   EXPECT_TRUE(std::equal(data.bytes.begin(), data.bytes.end(), file.begin()));
   auto f = ReadFooter(file);
   ASSERT_TRUE(f) << f.error().message();
-  EXPECT_EQ(f->fieldsIndexOffset, footer.fieldsIndexOffset);
-  EXPECT_EQ(f->docValueOffset, kAbsent);
+  EXPECT_EQ(f->layout.fieldsIndexOffset, layout.fieldsIndexOffset);
+  EXPECT_EQ(f->layout.docValueOffset, kAbsent);
   EXPECT_TRUE(VerifyCrc(file));
 
   struct stat st {};
@@ -66,7 +64,7 @@ TEST_F(SegmentFileTest, WritesDataAndFooterReadableAndPrivate) {
 TEST_F(SegmentFileTest, FailureLeavesNothingBehind) {
   const Data data = SampleData();
   const std::string path = File("missing-dir/000000000002.plinth");
-  auto status = WriteSegmentFile(path, data.bytes, data.crc, Footer{});
+  auto status = WriteSegmentFile(path, data.bytes, data.crc, SegmentLayout{});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message().rfind("open " + path + ": ", 0), 0u) << status.error().message();
   EXPECT_FALSE(std::filesystem::exists(path));
