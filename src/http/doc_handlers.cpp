@@ -76,10 +76,7 @@ void DebugDocumentHandler::ServeHTTP(const Request& req, Response& resp) const {
   if (!reader) return ShowError(resp, "error operning index reader: " + reader.error().message(), 500);
 
   auto* dumper = dynamic_cast<index::RowDumpReader*>(reader->get());
-  if (dumper == nullptr) {
-    (void)(*reader)->Close();
-    return ShowError(resp, "dump is only supported by index type quern", 500);
-  }
+  if (dumper == nullptr) return ShowError(resp, "dump is only supported by index type quern", 500);
   JsonWriter w;
   bool any = false;
   w.BeginArray();
@@ -94,7 +91,7 @@ void DebugDocumentHandler::ServeHTTP(const Request& req, Response& resp) const {
     return true;
   });
   w.EndArray();
-  auto closed = (*reader)->Close();
+  auto closed = reader->Close();
   if (!dumped) return ShowError(resp, "error debugging document: " + dumped.error().message(), 500);
   if (!closed) return ShowError(resp, "error closing index reader: " + closed.error().message(), 500);
   MustEncode(resp, any ? w.Take() : "null");

@@ -33,7 +33,8 @@ class Index {
   virtual Status SetInternal(std::string_view key, std::string_view value) = 0;
   virtual Status DeleteInternal(std::string_view key) = 0;
 
-  virtual Result<std::unique_ptr<IndexReader>> Reader() = 0;
+  // A point-in-time view, closed when the handle goes.
+  virtual Result<IndexReaderHandle> Reader() = 0;
 
   // The engine's statistics, published with the diagnostic variables.
   virtual boost::json::object StatsMap() const = 0;

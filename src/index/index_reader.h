@@ -1,8 +1,8 @@
 #pragma once
 // A consistent point-in-time view of an engine's index. Safe for use by one
 // task at a time; several readers may be open at once, each seeing the
-// state of its opening. Must be closed. Readers handed out by a reader
-// must be closed before it.
+// state of its opening. An engine hands a reader out in a ReaderHandle,
+// which closes it. Readers handed out by a reader must be closed before it.
 
 #include <cstdint>
 #include <memory>
@@ -16,6 +16,7 @@
 #include "index/document.h"
 #include "index/field_dict.h"
 #include "index/index_internal_id.h"
+#include "index/reader_handle.h"
 #include "index/term_field_reader.h"
 #include "util/error.h"
 
@@ -59,8 +60,14 @@ class IndexReader {
   // Empty when the document does not exist.
   virtual Result<IndexInternalID> InternalID(std::string_view id) = 0;
 
+ private:
+  // Releases the view; called once, by the handle that owns the reader.
   virtual Status Close() = 0;
+  template <typename>
+  friend class ReaderHandle;
 };
+
+using IndexReaderHandle = ReaderHandle<IndexReader>;
 
 // Optional capabilities, discovered with dynamic_cast on the reader;
 // callers fall back or fail when a reader lacks one.

@@ -116,7 +116,7 @@ Result<std::unique_ptr<IndexImpl>> IndexImpl::Open(const std::string& path,
       parsed = Fail("error parsing mapping JSON: " + parsed.error().message() + "\nmapping contents:\n" + bytes);
     }
   }
-  auto closed = (*reader)->Close();
+  auto closed = reader->Close();
   if (!stored || !parsed || !closed) {
     index->closeEngineQuietly();
     return Fail(!stored ? stored.error() : !parsed ? parsed.error() : closed.error());
@@ -142,7 +142,7 @@ Result<T> IndexImpl::withReader(const std::function<Result<T>(index::IndexReader
   auto reader = engine_->Reader();
   if (!reader) return Fail(reader.error());
   Result<T> result = body(**reader);
-  auto closed = (*reader)->Close();
+  auto closed = reader->Close();
   if (result && !closed) return Fail(closed.error());
   return result;
 }
@@ -187,7 +187,7 @@ Result<uint64_t> IndexImpl::DocCount() {
   auto reader = engine_->Reader();
   if (!reader) return Fail("error opening index reader " + reader.error().message());
   auto count = (*reader)->DocCount();
-  auto closed = (*reader)->Close();
+  auto closed = reader->Close();
   if (count && !closed) return Fail(closed.error());
   return count;
 }
@@ -219,7 +219,7 @@ namespace {
 // Close() of the index waits for it.
 class LockedFieldDict final : public index::FieldDict {
  public:
-  LockedFieldDict(std::shared_lock<std::shared_mutex> lock, std::unique_ptr<index::IndexReader> reader,
+  LockedFieldDict(std::shared_lock<std::shared_mutex> lock, index::IndexReaderHandle reader,
                   std::unique_ptr<index::FieldDict> dict)
       : lock_(std::move(lock)), reader_(std::move(reader)), dict_(std::move(dict)) {}
 
@@ -228,13 +228,14 @@ class LockedFieldDict final : public index::FieldDict {
   Status Close() override {
     // The lock is released however closing goes.
     auto release = std::move(lock_);
-    NIMBO_RETURN_IF_ERROR(dict_->Close());
-    return reader_->Close();
+    auto dictClosed = dict_->Close();
+    auto readerClosed = reader_.Close();
+    return dictClosed ? readerClosed : dictClosed;
   }
 
  private:
   std::shared_lock<std::shared_mutex> lock_;
-  std::unique_ptr<index::IndexReader> reader_;
+  index::IndexReaderHandle reader_;
   std::unique_ptr<index::FieldDict> dict_;
 };
 
@@ -246,10 +247,7 @@ Result<std::unique_ptr<index::FieldDict>> IndexImpl::openFieldDict(const ReaderF
   auto reader = engine_->Reader();
   if (!reader) return Fail(reader.error());
   auto dict = open(**reader);
-  if (!dict) {
-    (void)(*reader)->Close();
-    return Fail(dict.error());
-  }
+  if (!dict) return Fail(dict.error());
   return std::make_unique<LockedFieldDict>(std::move(lock), std::move(*reader), std::move(*dict));
 }
 
@@ -277,10 +275,17 @@ Status IndexImpl::Close() {
   return engine_->Close();
 }
 
+std::string IndexImpl::Name() const {
+  std::shared_lock lock(mutex_);
+  return name_;
+}
+
 void IndexImpl::SetName(std::string name) {
-  ProcessIndexStats().UnRegister(name_, stats_.get());
+  std::unique_lock lock(mutex_);
+  // A closed index has no statistics to move (and must not publish any).
+  if (open_) ProcessIndexStats().UnRegister(name_, stats_.get());
   name_ = std::move(name);
-  ProcessIndexStats().Register(name_, stats_);
+  if (open_) ProcessIndexStats().Register(name_, stats_);
 }
 
 }  // namespace nimbo

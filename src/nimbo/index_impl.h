@@ -54,7 +54,9 @@ class IndexImpl final : public Index {
 
   std::shared_ptr<const mapping::IndexMapping> Mapping() const override { return mapping_; }
   Result<index::Index*> Advanced() override { return engine_.get(); }
-  std::string Name() const override { return name_; }
+  std::string Name() const override;
+  // Takes the lock for writing, so it waits for running operations and
+  // open dictionaries of this index; the caller must hold none of them.
   void SetName(std::string name) override;
   boost::json::object StatsMap() const override { return stats_->StatsMap(); }
   const IndexMeta& Meta() const { return meta_; }

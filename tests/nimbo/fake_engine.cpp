@@ -13,6 +13,11 @@ class FakeDict final : public index::FieldDict {
 
 class FakeReader final : public index::IndexReader {
  public:
+  FakeReader() {
+    std::lock_guard lock(FakeState().mutex);
+    ++FakeState().openReaders;
+  }
+
   Result<std::unique_ptr<index::TermFieldReader>> TermFieldReader(std::string_view, std::string_view, bool, bool,
                                                                   bool) override {
     return Fail("not supported");
@@ -22,6 +27,7 @@ class FakeReader final : public index::IndexReader {
     return Fail("not supported");
   }
   Result<std::unique_ptr<index::FieldDict>> FieldDictAll(std::string_view) override {
+    if (FakeState().failFieldDict) return Fail("fake reader has no dictionaries");
     return std::make_unique<FakeDict>();
   }
   Result<std::unique_ptr<index::FieldDict>> FieldDictRange(std::string_view, std::string_view,
@@ -48,7 +54,14 @@ class FakeReader final : public index::IndexReader {
   }
   Result<std::string> ExternalID(std::string_view) override { return Fail("not supported"); }
   Result<index::IndexInternalID> InternalID(std::string_view) override { return Fail("not supported"); }
-  Status Close() override { return {}; }
+
+ private:
+  Status Close() override {
+    std::lock_guard lock(FakeState().mutex);
+    --FakeState().openReaders;
+    if (FakeState().failReaderClose) return Fail("fake reader failed to close");
+    return {};
+  }
 };
 
 class FakeEngine final : public index::Index {
@@ -93,7 +106,9 @@ class FakeEngine final : public index::Index {
     FakeState().internal.erase(std::string(key));
     return {};
   }
-  Result<std::unique_ptr<index::IndexReader>> Reader() override { return std::make_unique<FakeReader>(); }
+  Result<index::IndexReaderHandle> Reader() override {
+    return index::IndexReaderHandle(std::make_unique<FakeReader>());
+  }
   boost::json::object StatsMap() const override { return {{"fake_updates", 0}}; }
 };
 

@@ -22,6 +22,11 @@ struct FakeEngineState {
   std::string lastStore;
   int closes = 0;
   bool failOpen = false;
+  // Readers handed out and not yet closed.
+  int openReaders = 0;
+  // Readers fail to close (after closing) and to open dictionaries.
+  bool failReaderClose = false;
+  bool failFieldDict = false;
 };
 
 // The state every fake engine of the process shares, so a reopened index

@@ -54,6 +54,8 @@ class IndexImplTest : public ::testing::Test {
     Config();
     testing::RegisterFakeEngine();
     testing::FakeState().failOpen = false;
+    testing::FakeState().failReaderClose = false;
+    testing::FakeState().failFieldDict = false;
     std::string pattern = (std::filesystem::temp_directory_path() / "nimbo-facade-XXXXXX").string();
     dir_ = ::mkdtemp(pattern.data());
   }
@@ -220,6 +222,48 @@ TEST_F(IndexImplTest, FieldDictionaryHoldsTheIndexOpenUntilClosed) {
   EXPECT_TRUE(closed.load());
 }
 
+// Every operation that reads through an engine reader closes it, on success
+// and on failure; a close error fails an operation that otherwise
+// succeeded.
+TEST_F(IndexImplTest, ReadersAreClosedOnEveryPathAndTheirCloseErrorsReported) {
+  auto index = create("readers");
+  ASSERT_NE(index, nullptr);
+  const int& open = testing::FakeState().openReaders;
+  ASSERT_EQ(open, 0);
+  EXPECT_TRUE(index->DocCount());
+  EXPECT_TRUE(index->Fields());
+  EXPECT_TRUE(index->Document("a"));
+  EXPECT_TRUE(index->GetInternal("k"));
+  auto dict = index->FieldDict("f");
+  ASSERT_TRUE(dict);
+  EXPECT_EQ(open, 1);  // the dictionary keeps its reader
+  EXPECT_TRUE((*dict)->Close());
+  EXPECT_EQ(open, 0);
+
+  testing::FakeState().failFieldDict = true;
+  EXPECT_EQ(index->FieldDict("f").error().message(), "fake reader has no dictionaries");
+  EXPECT_EQ(open, 0);
+  testing::FakeState().failFieldDict = false;
+
+  testing::FakeState().failReaderClose = true;
+  const std::string closeError = "fake reader failed to close";
+  EXPECT_EQ(index->DocCount().error().message(), closeError);
+  EXPECT_EQ(index->Fields().error().message(), closeError);
+  EXPECT_EQ(index->Document("a").error().message(), closeError);
+  EXPECT_EQ(index->GetInternal("k").error().message(), closeError);
+  dict = index->FieldDict("f");
+  ASSERT_TRUE(dict);
+  EXPECT_EQ((*dict)->Close().error().message(), closeError);
+  EXPECT_EQ(open, 0);
+  ASSERT_TRUE(index->Close());
+
+  // Opening reads the stored mapping through a reader too.
+  auto opened = IndexImpl::Open(dir_ + "/readers", {});
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error().message(), closeError);
+  EXPECT_EQ(open, 0);
+}
+
 TEST_F(IndexImplTest, SetNameMovesTheStatistics) {
   auto index = create("stats");
   ASSERT_NE(index, nullptr);
@@ -233,6 +277,10 @@ TEST_F(IndexImplTest, SetNameMovesTheStatistics) {
       << vars;
   ASSERT_TRUE(index->Close());
   EXPECT_EQ(RenderVars().find("\"stats\":{"), std::string::npos);
+  // A closed index publishes nothing under a new name either.
+  index->SetName("renamed");
+  EXPECT_EQ(index->Name(), "renamed");
+  EXPECT_EQ(RenderVars().find("\"renamed\":{"), std::string::npos);
 }
 
 TEST_F(IndexImplTest, BatchOperationsReplaceEachOther) {
