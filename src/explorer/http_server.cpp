@@ -1,13 +1,12 @@
 #include "explorer/http_server.h"
 
-#include <boost/asio/bind_executor.hpp>
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -18,10 +17,13 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
 #include "explorer/http_date.h"
+#include "http/response.h"
+#include "util/log.h"
 #include "util/uri.h"
 
 namespace nimbo::explorer {
@@ -34,12 +36,66 @@ using tcp = asio::ip::tcp;
 
 constexpr size_t kMaxHeaderBytes = 1 << 20;
 
+// Logging is how a failure is reported; a log line that cannot be written
+// must not become a second failure.
+template <typename... Args>
+void logQuietly(fmt::format_string<Args...> format, Args&&... args) noexcept {
+  try {
+    Logf(format, std::forward<Args>(args)...);
+  } catch (...) {
+  }
+}
+
+// Replaces whatever a failed handler wrote by a plain-text failure answer.
+void answerFailure(const http::Request& request, http::Response& response, int status,
+                   std::string_view what) noexcept {
+  response = http::Response{};
+  try {
+    http::ShowError(response, "error serving request: " + std::string(what), status);
+  } catch (...) {
+    response.abort = true;  // not even memory for the message: drop the connection
+  }
+  logQuietly("error serving {} {}: {}", request.method, request.rawPath, what);
+}
+
+// The request boundary: nothing a handler throws goes further than its own
+// request. Running out of memory is the server's state, not the request's
+// fault, and answers 503 so that a client may try again later.
+void serveRequest(const RequestHandler& handler, http::Request& request, http::Response& response) noexcept {
+  try {
+    handler(request, response);
+  } catch (const std::bad_alloc&) {
+    answerFailure(request, response, 503, "out of memory");
+  } catch (const std::exception& e) {
+    answerFailure(request, response, 500, e.what());
+  } catch (...) {
+    answerFailure(request, response, 500, "unknown exception");
+  }
+}
+
+// Runs `context` until it is stopped. An exception escaping a completion
+// handler (the network library's, or running out of memory while reading a
+// request) ends only the operation it came from: the connection closes when
+// its session's last reference goes, and the loop serves everyone else.
+void runLoop(asio::io_context& context) noexcept {
+  for (;;) {
+    try {
+      context.run();
+      return;
+    } catch (const std::exception& e) {
+      logQuietly("http server: dropped a connection: {}", e.what());
+    } catch (...) {
+      logQuietly("http server: dropped a connection: unknown exception");
+    }
+  }
+}
+
 // One connection: read a request, run the handler on the worker pool, write
 // the answer, and go on while the connection is kept alive. All socket work
 // runs on the connection's strand.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, asio::thread_pool& workers, const RequestHandler& handler,
+  Session(tcp::socket socket, asio::io_context& workers, const RequestHandler& handler,
           uint64_t maxBodyBytes)
       : stream_(std::move(socket)), workers_(workers), handler_(handler), maxBodyBytes_(maxBodyBytes) {}
 
@@ -112,9 +168,9 @@ class Session : public std::enable_shared_from_this<Session> {
     request->body = std::move(message.body());
 
     // Handlers may block on disk or on locks: run them off the I/O threads.
-    asio::post(workers_, [self = shared_from_this(), request] {
-      auto response = std::make_shared<http::Response>();
-      self->handler_(*request, *response);
+    auto response = std::make_shared<http::Response>();
+    asio::post(workers_, [self = shared_from_this(), request, response] {
+      serveRequest(self->handler_, *request, *response);
       const bool head = request->method == "HEAD";
       asio::dispatch(self->stream_.get_executor(),
                      [self, response, head] { self->writeResponse(response, head); });
@@ -178,7 +234,7 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
-  asio::thread_pool& workers_;
+  asio::io_context& workers_;
   const RequestHandler& handler_;
   uint64_t maxBodyBytes_;
   bool keepAlive_ = true;
@@ -186,28 +242,27 @@ class Session : public std::enable_shared_from_this<Session> {
 
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
-  Listener(asio::io_context& io, tcp::acceptor acceptor, asio::thread_pool& workers,
+  Listener(asio::io_context& io, tcp::acceptor acceptor, asio::io_context& workers,
            const RequestHandler& handler, uint64_t maxBodyBytes)
       : io_(io), acceptor_(std::move(acceptor)), workers_(workers), handler_(handler), maxBodyBytes_(maxBodyBytes) {}
 
   void Accept() {
     acceptor_.async_accept(asio::make_strand(io_), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-      if (!ec) {
-        beast::error_code ignored;
-        socket.set_option(tcp::no_delay(true), ignored);
-        std::make_shared<Session>(std::move(socket), self->workers_, self->handler_, self->maxBodyBytes_)->Start();
-      } else if (ec == asio::error::operation_aborted) {
-        return;
-      }
-      // Transient failures (too many open files) must not end the server.
+      if (ec == asio::error::operation_aborted) return;
+      // Accepting goes on first, so that neither a transient failure (too
+      // many open files) nor one that throws below ends the server.
       self->Accept();
+      if (ec) return;
+      beast::error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
+      std::make_shared<Session>(std::move(socket), self->workers_, self->handler_, self->maxBodyBytes_)->Start();
     });
   }
 
  private:
   asio::io_context& io_;
   tcp::acceptor acceptor_;
-  asio::thread_pool& workers_;
+  asio::io_context& workers_;
   const RequestHandler& handler_;
   uint64_t maxBodyBytes_;
 };
@@ -258,16 +313,58 @@ Result<std::pair<std::string, std::string>> SplitHostPort(std::string_view addre
   return std::pair{std::string(host), std::string(port)};
 }
 
-Status Serve(const ServerOptions& options, const RequestHandler& handler) {
-  asio::io_context io(options.ioThreads);
-  auto acceptor = bindAcceptor(io, options.address);
+struct HttpServer::State {
+  State(const ServerOptions& options, RequestHandler handler)
+      : options(options), handler(std::move(handler)), io(options.ioThreads) {}
+
+  ServerOptions options;
+  RequestHandler handler;  // sessions borrow it: declared before the contexts that hold them
+  asio::io_context io;
+  // Handlers run here, off the I/O threads. Declared after `io` so that the
+  // sessions its queued work still holds go while their sockets' context
+  // is alive.
+  asio::io_context workers;
+  int port = 0;
+};
+
+HttpServer::HttpServer(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+HttpServer::~HttpServer() { Stop(); }
+
+Result<std::unique_ptr<HttpServer>> HttpServer::Listen(const ServerOptions& options, RequestHandler handler) {
+  auto state = std::make_unique<State>(options, std::move(handler));
+  auto acceptor = bindAcceptor(state->io, options.address);
   if (!acceptor) return Fail(acceptor.error());
-  asio::thread_pool workers(static_cast<size_t>(options.handlerThreads));
-  auto listener = std::make_shared<Listener>(io, std::move(*acceptor), workers, handler, options.maxBodyBytes);
-  listener->Accept();
+  beast::error_code ec;
+  state->port = acceptor->local_endpoint(ec).port();
+  auto listener = std::make_shared<Listener>(state->io, std::move(*acceptor), state->workers, state->handler,
+                                             options.maxBodyBytes);
+  listener->Accept();  // the pending accept holds the listener
+  return std::unique_ptr<HttpServer>(new HttpServer(std::move(state)));
+}
+
+int HttpServer::port() const { return state_->port; }
+
+void HttpServer::Run() {
+  State& s = *state_;
+  auto keepWorkers = asio::make_work_guard(s.workers);
   std::vector<std::jthread> threads;
-  for (int i = 1; i < options.ioThreads; ++i) threads.emplace_back([&io] { io.run(); });
-  io.run();
+  for (int i = 0; i < s.options.handlerThreads; ++i) threads.emplace_back([&s] { runLoop(s.workers); });
+  for (int i = 1; i < s.options.ioThreads; ++i) threads.emplace_back([&s] { runLoop(s.io); });
+  runLoop(s.io);
+  // Stopped: handlers already running finish; queued ones are dropped.
+  s.workers.stop();
+}
+
+void HttpServer::Stop() {
+  state_->io.stop();
+  state_->workers.stop();
+}
+
+Status Serve(const ServerOptions& options, const RequestHandler& handler) {
+  auto server = HttpServer::Listen(options, handler);
+  if (!server) return Fail(server.error());
+  (*server)->Run();
   return Fail("http server stopped");
 }
 

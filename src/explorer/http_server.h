@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "http/message.h"
@@ -19,8 +20,36 @@ struct ServerOptions {
   int handlerThreads = 16;
 };
 
-// May change the request (the router binds path variables into it).
+// May change the request (the router binds path variables into it). A
+// handler that throws does not end the server: its request is answered 503
+// "error serving request: out of memory" for std::bad_alloc and 500
+// "error serving request: <what>" for anything else, as plain text, and the
+// failure is logged. Whatever the handler wrote before it threw is dropped.
 using RequestHandler = std::function<void(http::Request&, http::Response&)>;
+
+// A listener bound to its address. Nothing is served until Run.
+class HttpServer {
+ public:
+  // Binds the address. `handler` must be safe for concurrent use.
+  static Result<std::unique_ptr<HttpServer>> Listen(const ServerOptions& options, RequestHandler handler);
+  // Stops serving, waits for running handlers, and drops open connections.
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // The bound port; the one the system chose when the address asked for 0.
+  int port() const;
+  // Serves on the calling thread (and options.ioThreads - 1 more) until
+  // Stop. At most one call.
+  void Run();
+  // Makes Run return. Safe from any thread, also before Run.
+  void Stop();
+
+ private:
+  struct State;
+  explicit HttpServer(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
 
 // Binds the address, then serves until the process ends. Returns only on
 // failure: the listener could not be opened, or serving stopped.
