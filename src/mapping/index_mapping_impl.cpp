@@ -7,6 +7,7 @@
 #include "mapping/json_decode.h"
 #include "mapping/settings.h"
 #include "registry/config_value.h"
+#include "util/json_parse.h"
 #include "util/json_writer.h"
 
 namespace nimbo::mapping {

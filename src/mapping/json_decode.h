@@ -1,8 +1,7 @@
 #pragma once
-// Decoding mapping JSON: text into a value tree with short, clear errors,
-// and the members of a decoded object into typed fields. A JSON null
-// leaves the target as it was; any other value of the wrong kind is an
-// error naming the key.
+// Decoding the members of a parsed mapping object (util/json_parse.h reads
+// the text) into typed fields. A JSON null leaves the target as it was; any
+// other value of the wrong kind is an error naming the key.
 
 #include <boost/json/value.hpp>
 #include <string>
@@ -12,13 +11,6 @@
 #include "util/error.h"
 
 namespace nimbo::mapping {
-
-// Objects and arrays may nest this deep; deeper input is refused so that
-// nothing downstream recurses without bound.
-inline constexpr int kMaxJsonDepth = 512;
-
-// Parses `text` as one JSON value.
-Result<boost::json::value> ParseJson(std::string_view text);
 
 // "string", "number", "bool", "array" or "object" ("null" for null).
 std::string_view JsonKindName(const boost::json::value& value);

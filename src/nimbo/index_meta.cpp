@@ -1,11 +1,11 @@
 #include "nimbo/index_meta.h"
 
-#include <boost/json/parse.hpp>
 #include <cerrno>
 #include <filesystem>
 
 #include "nimbo/error_code.h"
 #include "util/file_io.h"
+#include "util/json_parse.h"
 #include "util/json_writer.h"
 
 namespace nimbo {
@@ -36,9 +36,9 @@ Result<IndexMeta> OpenIndexMeta(const std::string& path) {
   auto bytes = ReadFile((std::filesystem::path(path) / kIndexMetaFile).string());
   if (!bytes) return Fail(ErrorCode::kMetaMissing);
 
-  boost::system::error_code ec;
-  const boost::json::value parsed = boost::json::parse(*bytes, ec);
-  if (ec) return Fail(ErrorCode::kMetaCorrupt);
+  auto json = ParseJson(*bytes);
+  if (!json) return Fail(ErrorCode::kMetaCorrupt);
+  const boost::json::value& parsed = *json;
   IndexMeta meta;
   if (parsed.is_object()) {
     const auto& object = parsed.get_object();

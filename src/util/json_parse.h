@@ -1,7 +1,7 @@
 #pragma once
-// Parsing JSON text from outside (request bodies, stored files) with
-// errors as values. Strings must be valid UTF-8; the whole input must be
-// one value.
+// Parsing JSON text from outside (request bodies, mappings, stored files)
+// with errors as values. Every JSON text the system reads goes through
+// ParseJson, so all of them share one depth limit and one set of messages.
 
 #include <boost/json/value.hpp>
 #include <optional>
@@ -11,8 +11,18 @@
 
 namespace nimbo {
 
-// Messages name the problem and the byte offset, e.g.
-// "invalid character 'x' at offset 3" or "unexpected end of JSON input".
+// Objects and arrays may nest this deep; deeper input is refused so that
+// nothing downstream (walking, destroying, writing back) recurses without
+// bound.
+inline constexpr int kMaxJsonDepth = 512;
+
+// Parses `text` as exactly one JSON value. Strings must be valid UTF-8, and
+// numbers must fit a double. Fails with one of:
+//   "unexpected end of JSON input"
+//   "invalid character 'x' at offset 3"
+//   "invalid character 'x' after top-level value"
+//   "JSON nests deeper than 512 levels"
+//   "number out of range of a double"
 Result<boost::json::value> ParseJson(std::string_view text);
 
 // A JSON number of any of the parser's kinds as a double, or nullopt for

@@ -3,6 +3,7 @@
 #include <boost/json/value.hpp>
 
 #include "mapping/json_decode.h"
+#include "util/json_parse.h"
 #include "util/json_writer.h"
 
 namespace nimbo::http::mapping {
@@ -19,15 +20,22 @@ void removeDisplayOrder(boost::json::value& value) {
 
 }  // namespace
 
-Result<std::string> CleanseJSON(std::string_view bytes) {
-  auto parsed = nimbo::mapping::ParseJson(bytes);
+Result<boost::json::object> CleanseJSONObject(std::string_view bytes) {
+  auto parsed = ParseJson(bytes);
   if (!parsed) return Fail(parsed.error());
-  if (!parsed->is_object()) {
+  boost::json::object* object = parsed->if_object();
+  if (object == nullptr) {
     return Fail("cannot read a JSON " + std::string(nimbo::mapping::JsonKindName(*parsed)) + " as an object");
   }
   removeDisplayOrder(*parsed);
+  return std::move(*object);
+}
+
+Result<std::string> CleanseJSON(std::string_view bytes) {
+  auto cleansed = CleanseJSONObject(bytes);
+  if (!cleansed) return Fail(cleansed.error());
   JsonWriter writer;
-  writer.Value(*parsed);
+  writer.Value(boost::json::value(std::move(*cleansed)));
   return writer.Take();
 }
 
