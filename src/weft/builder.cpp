@@ -51,7 +51,7 @@ Status Builder::Reset(Writer* w) {
 }
 
 Status Builder::Insert(std::string_view key, uint64_t value) {
-  NIMBO_CHECK_MSG(!closed_, "Insert after Close without Reset");
+  if (closed_) return Fail("Insert after Close without Reset");
   // Equal keys are refused as well: the second value would silently be
   // lost and the key counted twice.
   if (len_ > 0 && key <= std::string_view(last_)) return Fail(ErrOutOfOrder());
@@ -101,7 +101,7 @@ Result<uint64_t> Builder::Compile(BuilderNode* node) {
 }
 
 Status Builder::Close() {
-  NIMBO_CHECK_MSG(!closed_, "Close called twice without Reset");
+  if (closed_) return Fail("Close called twice without Reset");
   closed_ = true;
   NIMBO_RETURN_IF_ERROR(CompileFrom(0));
   BuilderNode* root = unfinished_.PopEmpty();

@@ -36,10 +36,11 @@ class Builder {
 
   // Keys must ascend strictly (unsigned byte order); a key not above the
   // previous one fails with ErrOutOfOrder and changes nothing. The empty key
-  // can only come first.
+  // can only come first. Fails after Close until Reset.
   Status Insert(std::string_view key, uint64_t value);
 
-  // Writes the remaining states and the footer, then flushes.
+  // Writes the remaining states and the footer, then flushes. Fails when
+  // called again before Reset.
   Status Close();
 
   // Starts a new FST on `w`, keeping the registry's and pools' memory.

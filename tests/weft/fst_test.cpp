@@ -127,6 +127,9 @@ TEST(FstBuilder, ResetReusesTheBuilderForIdenticalOutput) {
   auto b = *Builder::New(&w1);
   for (const auto& [k, v] : keys) ASSERT_TRUE(b->Insert(k, v));
   ASSERT_TRUE(b->Close());
+  // Closed until Reset, and the closed output stays as it was.
+  EXPECT_EQ(b->Insert("cherry", 2).error().message(), "Insert after Close without Reset");
+  EXPECT_EQ(b->Close().error().message(), "Close called twice without Reset");
   ASSERT_TRUE(b->Reset(&w2));
   for (const auto& [k, v] : keys) ASSERT_TRUE(b->Insert(k, v));
   ASSERT_TRUE(b->Close());

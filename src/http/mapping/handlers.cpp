@@ -98,15 +98,12 @@ HandlerFunc typesHandler(const Kind& kind) {
 }  // namespace
 
 void AnalyzerText(const Request& req, Response& resp) {
-  auto cleansed = CleanseJSON(req.body);
+  auto cleansed = CleanseJSONObject(req.body);
   if (!cleansed) {
     showError(resp, "error preparing index mapping: " + cleansed.error().message(), 400);
     return;
   }
-  // Cleansing proved the body a JSON object.
-  auto parsed = nimbo::mapping::ParseJson(*cleansed);
-  NIMBO_CHECK(parsed.has_value() && parsed->is_object());
-  const boost::json::object& request = parsed->as_object();
+  const boost::json::object& request = *cleansed;
   std::string analyzer, text;
   const boost::json::object* mappingJson = nullptr;
   Status decoded;

@@ -1,5 +1,7 @@
 #include "plinth/v15/builder.h"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -101,9 +103,14 @@ void Builder::AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits, const
         // the same one many times over: remember the last lookup.
         if (l.Field != last_loc_field_name_) {
           auto it = fields_map_.find(l.Field);
-          NIMBO_CHECK(it != fields_map_.end());
-          last_loc_field_name_ = it->first;
-          last_loc_field_ = it->second - 1;
+          if (it != fields_map_.end()) {
+            last_loc_field_name_ = it->first;
+            last_loc_field_ = it->second - 1;
+          } else if (unknown_loc_field_.empty()) {
+            // The caller's document broke the composite-field contract: the
+            // build fails once the walk is over.
+            unknown_loc_field_ = l.Field;
+          }
         }
         loc_field = last_loc_field_;
       }
@@ -116,11 +123,12 @@ void Builder::AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits, const
                        static_cast<uint32_t>(loc_bytes_.size() - loc_begin), term.Frequency(), loc_begin});
 }
 
-void Builder::CollectPostings(std::span<index::Document* const> documents) {
+Status Builder::CollectPostings(std::span<index::Document* const> documents) {
   postings_.clear();
   loc_bytes_.clear();
   list_counts_.clear();
   last_loc_field_name_ = {};
+  unknown_loc_field_.clear();
   for (uint64_t d = 0; d < documents.size(); ++d) {
     // Fold same-named fields: lengths add up, frequencies merge into the
     // first field's map (copied, since the fields' own results are shared).
@@ -156,8 +164,13 @@ void Builder::CollectPostings(std::span<index::Document* const> documents) {
     }
     doc_fields_touched_.clear();
   }
+  if (!unknown_loc_field_.empty()) {
+    return Fail(fmt::format("a composite field's location names field '{}', which no document of the batch has",
+                            unknown_loc_field_));
+  }
   SortTerms();
   GroupPostingsByList();
+  return {};
 }
 
 // Orders keys by term. Most terms differ within their first eight bytes,
@@ -339,7 +352,7 @@ Result<std::shared_ptr<SegmentBase>> Builder::Build(std::span<index::Document* c
   CountHashWriter w = CountHashWriter::CountOnly(&sink);
 
   NumberFields(documents);
-  CollectPostings(documents);
+  NIMBO_RETURN_IF_ERROR(CollectPostings(documents));
   NIMBO_RETURN_IF_ERROR(WriteStoredFields(documents, &w));
   NIMBO_RETURN_IF_ERROR(WritePostingsAndDocValues(documents.size(), &w));
   auto fields_index = WriteFields(&w, fields_inv_, dict_locs_);

@@ -68,7 +68,7 @@ class Builder {
 
   uint32_t DefineField(std::string_view name);
   void NumberFields(std::span<index::Document* const> documents);
-  void CollectPostings(std::span<index::Document* const> documents);
+  Status CollectPostings(std::span<index::Document* const> documents);
   void AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits, const index::TokenFreq& term);
   void SortTerms();
   static void SortKeys(std::vector<TermKey>* keys, std::vector<TermKey>* scratch);
@@ -116,6 +116,7 @@ class Builder {
   std::vector<bool> doc_field_merged_flag_;
   std::string_view last_loc_field_name_;  // a fields_map_ key
   uint64_t last_loc_field_ = 0;
+  std::string unknown_loc_field_;  // the first location field no document has
   std::vector<index::TokenFrequencies> doc_field_merged_;
   std::vector<uint64_t> doc_fields_touched_;
 

@@ -474,7 +474,9 @@ bool Merger::KeepsWholeDocValueChunk(size_t input, uint64_t chunk) const {
 Result<segment::MergeResult> MergeSegments(std::span<const std::shared_ptr<segment::Segment>> segments,
                                            std::span<const Roaring* const> drops, const std::string& path,
                                            std::stop_token closing, segment::StatsReporter* stats) {
-  NIMBO_CHECK(drops.empty() || drops.size() == segments.size());
+  if (!drops.empty() && drops.size() != segments.size()) {
+    return Fail(fmt::format("merge: {} drop sets for {} segments", drops.size(), segments.size()));
+  }
   segment::MergeResult result;
   result.newDocNums.resize(segments.size());
   std::vector<Input> inputs;
@@ -482,7 +484,7 @@ Result<segment::MergeResult> MergeSegments(std::span<const std::shared_ptr<segme
   for (size_t i = 0; i < segments.size(); ++i) {
     const segment::Segment& segment = *segments[i];
     auto* sb = dynamic_cast<SegmentBase*>(segments[i].get());
-    NIMBO_CHECK_MSG(sb != nullptr, fmt::format("oops, unexpected segment type: {}", typeid(segment).name()));
+    if (sb == nullptr) return Fail(fmt::format("oops, unexpected segment type: {}", typeid(segment).name()));
     const Roaring* d = i < drops.size() ? drops[i] : nullptr;
     if (d != nullptr && d->isEmpty()) d = nullptr;
     inputs.push_back({sb, d, &result.newDocNums[i]});

@@ -13,10 +13,11 @@
 
 namespace nimbo::plinth::v15 {
 
-// Every segment must be one of this format's; anything else aborts.
-// `drops` is parallel to `segments` (entries may be null). Fails with
-// "index closed" once `closing` fires; on any failure the output file is
-// removed. `stats` may be null.
+// Every segment must be one of this format's: another fails with "oops,
+// unexpected segment type: <type>" before anything is written. `drops` is
+// empty or parallel to `segments` (entries may be null). Fails with "index
+// closed" once `closing` fires; on any failure the output file is removed.
+// `stats` may be null.
 Result<segment::MergeResult> MergeSegments(std::span<const std::shared_ptr<segment::Segment>> segments,
                                            std::span<const Roaring* const> drops, const std::string& path,
                                            std::stop_token closing, segment::StatsReporter* stats);

@@ -129,6 +129,47 @@ TEST_F(SegmentMergeTest, ClosingGivesUpAndLeavesNoFile) {
   EXPECT_FALSE(std::filesystem::exists(File("closed.seg")));
 }
 
+// A segment of some other format: nothing of it may be read.
+class ForeignSegment final : public segment::Segment {
+ public:
+  void AddRef() override {}
+  Status DecRef() override { return {}; }
+  Status Close() override { return {}; }
+  uint64_t Count() const override { return 1; }
+  Result<std::unique_ptr<segment::TermDictionary>> Dictionary(std::string_view) override { return unread(); }
+  Result<std::optional<std::string_view>> DocID(uint64_t) const override { return unread(); }
+  Result<Roaring> DocNumbers(std::span<const std::string>) override { return unread(); }
+  const std::vector<std::string>& Fields() const override { return fields_; }
+  uint64_t Size() const override { return 0; }
+  Status VisitStoredFields(uint64_t, const segment::StoredFieldValueVisitor&) const override { return unread(); }
+
+ private:
+  static std::unexpected<Error> unread() {
+    ADD_FAILURE() << "a foreign segment was read";
+    return Fail("foreign segment read");
+  }
+  std::vector<std::string> fields_{"f"};
+};
+
+TEST_F(SegmentMergeTest, RefusesInputsItCannotMergeBeforeWritingAnything) {
+  Docs docs = testing::DenseCorpus(10);
+  auto ours = Build(docs);
+  std::vector<std::shared_ptr<segment::Segment>> foreign{ours, std::make_shared<ForeignSegment>()};
+  auto merged = plugin_.Merge(foreign, {}, File("foreign.seg"), {}, nullptr);
+  ASSERT_FALSE(merged);
+  EXPECT_TRUE(merged.error().message().starts_with("oops, unexpected segment type: ")) << merged.error().message();
+  EXPECT_NE(merged.error().message().find("ForeignSegment"), std::string::npos) << merged.error().message();
+  EXPECT_FALSE(std::filesystem::exists(File("foreign.seg")));
+
+  std::vector<std::shared_ptr<segment::Segment>> two{ours, ours};
+  const Roaring none;
+  const std::vector<const Roaring*> oneDropSet{&none};
+  merged = plugin_.Merge(two, oneDropSet, File("drops.seg"), {}, nullptr);
+  ASSERT_FALSE(merged);
+  EXPECT_EQ(merged.error().message(), "merge: 1 drop sets for 2 segments");
+  EXPECT_FALSE(std::filesystem::exists(File("drops.seg")));
+}
+
 TEST_F(SegmentMergeTest, ReportsEveryByteWritten) {
   struct Counter final : segment::StatsReporter {
     uint64_t n = 0;

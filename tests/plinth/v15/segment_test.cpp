@@ -86,5 +86,26 @@ TEST_F(SegmentTest, BuiltPersistedAndMergedSegmentsAnswerWhatWentIn) {
   }
 }
 
+TEST_F(SegmentTest, CompositeLocationNamingAFieldNoDocumentHasFailsTheBuild) {
+  using testing::FieldDef;
+  Docs docs;
+  docs.push_back(std::make_unique<testing::FakeDocument>(
+      "a", std::vector<FieldDef>{
+               {"title", testing::kIndexed, 't', "x", {}, -1, {{"x", 1, {{"", 1, 0, 1, {}}}}}},
+               {"_all", testing::kIndexed, 't', "", {}, -1, {{"x", 1, {{"nowhere", 1, 0, 1, {}}}}}, true},
+           }));
+  auto ptrs = testing::Pointers(docs);
+  auto built = plugin_.New(ptrs);
+  ASSERT_FALSE(built);
+  EXPECT_EQ(built.error().message(),
+            "a composite field's location names field 'nowhere', which no document of the batch has");
+
+  // The failed builder is not reused: the next batch builds as usual.
+  Docs next = testing::DenseCorpus(10);
+  auto rebuilt = Build(next);
+  ASSERT_NE(rebuilt, nullptr);
+  testing::ExpectSegmentMatches(*rebuilt, testing::ModelOf(next));
+}
+
 }  // namespace
 }  // namespace nimbo::plinth::v15
