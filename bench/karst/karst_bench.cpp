@@ -92,7 +92,7 @@ void BM_CursorScan(benchmark::State& state) {
   for (auto _ : state) {
     Cursor c = b->Cursor();
     size_t bytes = 0;
-    for (Entry e = c.First(); e; e = c.Next()) bytes += e.value.size(), ++keys;
+    for (c.SeekToFirst(); c.Valid(); c.Next()) bytes += c.value().size(), ++keys;
     benchmark::DoNotOptimize(bytes);
   }
   state.SetItemsProcessed(keys);

@@ -125,9 +125,9 @@ void BM_IterateAll(benchmark::State& state) {
   auto fst = *FST::Load(Dictionary());
   size_t n = 0;
   for (auto _ : state) {
-    auto it = *fst.Iterator("", "");
-    n = 1;
-    while (it.Next()) ++n;
+    auto it = fst.Iterator("", "");
+    n = 0;
+    for (it.SeekToFirst(); it.Valid(); it.Next()) ++n;
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
 }
@@ -138,9 +138,7 @@ void Walk(benchmark::State& state, const FST& fst, const Automaton& aut) {
   for (auto _ : state) {
     matches = 0;
     auto it = fst.Search(aut, "", "");
-    if (!it) continue;
-    matches = 1;
-    while (it->Next()) ++matches;
+    for (it.SeekToFirst(); it.Valid(); it.Next()) ++matches;
   }
   state.counters["matches"] = static_cast<double>(matches);
 }

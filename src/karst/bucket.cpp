@@ -85,9 +85,9 @@ Bucket* Bucket::Open(std::string_view value) {
 std::optional<std::string_view> Bucket::Get(std::string_view key) {
   if (tx_->closed()) return std::nullopt;
   karst::Cursor c(this);
-  Entry e = c.SeekRaw(key);
-  if (!e || e.is_bucket || e.key != key) return std::nullopt;
-  return e.value;
+  std::optional<Entry> e = c.SeekRaw(key);
+  if (!e || e->is_bucket || e->key != key) return std::nullopt;
+  return e->value;
 }
 
 Status Bucket::Put(std::string_view key, std::string_view value) {
@@ -96,8 +96,8 @@ Status Bucket::Put(std::string_view key, std::string_view value) {
   if (key.size() > kMaxKeySize) return Fail(ErrKeyTooLarge());
   if (value.size() > kMaxValueSize) return Fail(ErrValueTooLarge());
   karst::Cursor c(this);
-  Entry e = c.SeekRaw(key);
-  if (e && e.key == key && e.is_bucket) return Fail(ErrIncompatibleValue());
+  std::optional<Entry> e = c.SeekRaw(key);
+  if (e && e->key == key && e->is_bucket) return Fail(ErrIncompatibleValue());
   Node* n = c.LeafNode();
   if (n == nullptr) return Fail(ReadError());
   std::string_view k = tx_->arena().Copy(key);
@@ -108,10 +108,10 @@ Status Bucket::Put(std::string_view key, std::string_view value) {
 Status Bucket::Delete(std::string_view key) {
   NIMBO_RETURN_IF_ERROR(CheckWritable());
   karst::Cursor c(this);
-  Entry e = c.SeekRaw(key);
+  std::optional<Entry> e = c.SeekRaw(key);
   if (!tx_->err_) return Fail(ReadError());
-  if (!e || e.key != key) return {};
-  if (e.is_bucket) return Fail(ErrIncompatibleValue());
+  if (!e || e->key != key) return {};
+  if (e->is_bucket) return Fail(ErrIncompatibleValue());
   Node* n = c.LeafNode();
   if (n == nullptr) return Fail(ReadError());
   n->Del(key);
@@ -122,9 +122,9 @@ Bucket* Bucket::Nested(std::string_view name) {
   if (tx_->closed()) return nullptr;
   if (auto it = buckets_.find(name); it != buckets_.end()) return it->second;
   karst::Cursor c(this);
-  Entry e = c.SeekRaw(name);
-  if (!e || e.key != name || !e.is_bucket) return nullptr;
-  Bucket* child = Open(e.value);
+  std::optional<Entry> e = c.SeekRaw(name);
+  if (!e || e->key != name || !e->is_bucket) return nullptr;
+  Bucket* child = Open(e->value);
   if (child != nullptr) buckets_.emplace(std::string(name), child);
   return child;
 }
@@ -134,8 +134,8 @@ Result<Bucket*> Bucket::CreateBucket(std::string_view name) {
   if (name.empty()) return Fail(ErrBucketNameRequired());
   if (name.size() > kMaxKeySize) return Fail(ErrKeyTooLarge());
   karst::Cursor c(this);
-  Entry e = c.SeekRaw(name);
-  if (e && e.key == name) return Fail(e.is_bucket ? ErrBucketExists() : ErrIncompatibleValue());
+  std::optional<Entry> e = c.SeekRaw(name);
+  if (e && e->key == name) return Fail(e->is_bucket ? ErrBucketExists() : ErrIncompatibleValue());
   Node* n = c.LeafNode();
   if (n == nullptr) return Fail(ReadError());
 
@@ -163,10 +163,10 @@ Status Bucket::DeleteBucket(std::string_view name) {
   NIMBO_RETURN_IF_ERROR(CheckWritable());
   {
     karst::Cursor c(this);
-    Entry e = c.SeekRaw(name);
+    std::optional<Entry> e = c.SeekRaw(name);
     if (!tx_->err_) return Fail(ReadError());
-    if (!e || e.key != name) return Fail(ErrBucketNotFound());
-    if (!e.is_bucket) return Fail(ErrIncompatibleValue());
+    if (!e || e->key != name) return Fail(ErrBucketNotFound());
+    if (!e->is_bucket) return Fail(ErrIncompatibleValue());
   }
   Bucket* child = Nested(name);
   if (child == nullptr) return Fail(ReadError());
@@ -174,8 +174,8 @@ Status Bucket::DeleteBucket(std::string_view name) {
   // Nested buckets first: their pages are freed one bucket at a time.
   std::vector<std::string> nested;
   karst::Cursor walk = child->Cursor();
-  for (Entry e = walk.First(); e; e = walk.Next()) {
-    if (e.is_bucket) nested.emplace_back(e.key);
+  for (walk.SeekToFirst(); walk.Valid(); walk.Next()) {
+    if (walk.is_bucket()) nested.emplace_back(walk.key());
   }
   if (!tx_->err_) return Fail(ReadError());
   for (const std::string& n : nested) NIMBO_RETURN_IF_ERROR(child->DeleteBucket(n));
@@ -196,7 +196,7 @@ Status Bucket::DeleteBucket(std::string_view name) {
 Status Bucket::ForEach(const std::function<Status(const Entry&)>& f) {
   if (tx_->closed()) return Fail(ErrTxClosed());
   karst::Cursor c(this);
-  for (Entry e = c.First(); e; e = c.Next()) NIMBO_RETURN_IF_ERROR(f(e));
+  for (c.SeekToFirst(); c.Valid(); c.Next()) NIMBO_RETURN_IF_ERROR(f(c.entry()));
   return tx_->err_;
 }
 
@@ -288,9 +288,9 @@ Status Bucket::Spill() {
     if (child->root_node_ == nullptr) continue;  // unchanged
 
     karst::Cursor c(this);
-    Entry e = c.SeekRaw(name);
+    std::optional<Entry> e = c.SeekRaw(name);
     if (!tx_->err_) return Fail(ReadError());
-    NIMBO_CHECK_MSG(e && e.key == name && e.is_bucket, "opened bucket missing from its parent");
+    NIMBO_CHECK_MSG(e && e->key == name && e->is_bucket, "opened bucket missing from its parent");
     Node* n = c.LeafNode();
     if (n == nullptr) return Fail(ReadError());
     std::string_view k = tx_->arena().Copy(name);

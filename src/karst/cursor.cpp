@@ -6,14 +6,6 @@
 #include "karst/tx.h"
 
 namespace nimbo::karst {
-namespace {
-
-Entry Public(Entry e) {
-  if (e.is_bucket) e.value = {};
-  return e;
-}
-
-}  // namespace
 
 int Cursor::Frame::Count() const {
   return node != nullptr ? static_cast<int>(node->items().size()) : page().count();
@@ -21,9 +13,14 @@ int Cursor::Frame::Count() const {
 
 bool Cursor::Frame::IsLeaf() const { return node != nullptr ? node->is_leaf() : page().is_leaf(); }
 
+void Cursor::Damaged() {
+  depth_ = 0;
+  SetError(bucket_->ReadError());
+}
+
 bool Cursor::Stop(Pgid pgid, const char* what) {
   bucket_->tx_->Damaged(pgid, what);
-  depth_ = 0;
+  Damaged();
   return false;
 }
 
@@ -32,7 +29,7 @@ bool Cursor::Push(Pgid pgid) {
   PageView page;
   Node* node = nullptr;
   if (!bucket_->PageNode(pgid, &page, &node)) {
-    depth_ = 0;
+    Damaged();
     return false;
   }
   stack_[depth_++] = Frame{page.data(), page.size(), page.inline_leaf(), node, pgid, 0};
@@ -69,10 +66,10 @@ bool Cursor::DescendLast() {
   return true;
 }
 
-Entry Cursor::Raw() {
-  if (depth_ == 0) return {};
+std::optional<Entry> Cursor::Raw() {
+  if (depth_ == 0) return std::nullopt;
   const Frame& f = stack_[depth_ - 1];
-  if (f.index < 0 || f.index >= f.Count()) return {};
+  if (f.index < 0 || f.index >= f.Count()) return std::nullopt;
   if (f.node != nullptr) {
     const Item& item = f.node->items()[f.index];
     return Entry{item.key, item.value, (item.flags & kBucketLeafFlag) != 0};
@@ -80,28 +77,42 @@ Entry Cursor::Raw() {
   LeafElement e;
   if (!f.page().Leaf(f.index, &e)) {
     Stop(f.pgid, "leaf element outside the page");
-    return {};
+    return std::nullopt;
   }
   return Entry{e.key, e.value, (e.flags & kBucketLeafFlag) != 0};
 }
 
-Entry Cursor::First() {
+void Cursor::Settle() {
+  std::optional<Entry> item = Raw();
+  if (!item) {
+    SetValid(false);
+    return;
+  }
+  entry_ = *item;
+  // A nested bucket's value is its header and inline page: not for callers.
+  if (entry_.is_bucket) entry_.value = {};
+  SetValid(true);
+}
+
+void Cursor::SeekToFirst() {
+  if (Failed()) return;
   depth_ = 0;
-  if (!Push(bucket_->header_.root) || !DescendFirst()) return {};
+  if (!Push(bucket_->header_.root) || !DescendFirst()) return;
   if (stack_[depth_ - 1].Count() == 0) return Next();
-  return Public(Raw());
+  Settle();
 }
 
-Entry Cursor::Last() {
+void Cursor::SeekToLast() {
+  if (Failed()) return;
   depth_ = 0;
-  if (!Push(bucket_->header_.root)) return {};
+  if (!Push(bucket_->header_.root)) return;
   stack_[0].index = stack_[0].Count() - 1;
-  if (!DescendLast()) return {};
+  if (!DescendLast()) return;
   if (stack_[depth_ - 1].Count() == 0) return Prev();
-  return Public(Raw());
+  Settle();
 }
 
-Entry Cursor::Next() {
+void Cursor::Next() {
   for (;;) {
     int i = depth_ - 1;
     for (; i >= 0; --i) {
@@ -111,16 +122,19 @@ Entry Cursor::Next() {
         break;
       }
     }
-    // Past the last entry: the cursor stays on it.
-    if (i < 0) return {};
+    if (i < 0) {
+      depth_ = 0;
+      SetValid(false);
+      return;
+    }
     depth_ = i + 1;
-    if (!DescendFirst()) return {};
+    if (!DescendFirst()) return;
     if (stack_[depth_ - 1].Count() == 0) continue;  // an emptied leaf
-    return Public(Raw());
+    return Settle();
   }
 }
 
-Entry Cursor::Prev() {
+void Cursor::Prev() {
   for (;;) {
     int i = depth_ - 1;
     for (; i >= 0; --i) {
@@ -132,20 +146,21 @@ Entry Cursor::Prev() {
     }
     if (i < 0) {
       depth_ = 0;
-      return {};
+      SetValid(false);
+      return;
     }
     depth_ = i + 1;
-    if (!DescendLast()) return {};
+    if (!DescendLast()) return;
     if (stack_[depth_ - 1].Count() == 0) continue;
-    return Public(Raw());
+    return Settle();
   }
 }
 
-Entry Cursor::SeekRaw(std::string_view key) {
+std::optional<Entry> Cursor::SeekRaw(std::string_view key) {
   depth_ = 0;
   Pgid pgid = bucket_->header_.root;
   for (;;) {
-    if (!Push(pgid)) return {};
+    if (!Push(pgid)) return std::nullopt;
     Frame& f = stack_[depth_ - 1];
     int count = f.Count();
     if (f.IsLeaf()) {
@@ -164,7 +179,7 @@ Entry Cursor::SeekRaw(std::string_view key) {
           LeafElement e;
           if (!page.Leaf(mid, &e)) {
             Stop(f.pgid, "leaf element outside the page");
-            return {};
+            return std::nullopt;
           }
           if (e.key < key) lo = mid + 1; else hi = mid;
         }
@@ -188,22 +203,23 @@ Entry Cursor::SeekRaw(std::string_view key) {
         BranchElement e;
         if (!page.Branch(mid, &e)) {
           Stop(f.pgid, "branch element outside the page");
-          return {};
+          return std::nullopt;
         }
         if (e.key <= key) lo = mid + 1; else hi = mid;
       }
     }
     f.index = lo > 0 ? lo - 1 : 0;
-    if (!ChildOf(f, &pgid)) return {};
+    if (!ChildOf(f, &pgid)) return std::nullopt;
   }
 }
 
-Entry Cursor::Seek(std::string_view key) {
-  Entry e = SeekRaw(key);
-  if (depth_ == 0) return {};
+void Cursor::Seek(std::string_view key) {
+  if (Failed()) return;
+  SeekRaw(key);
+  if (depth_ == 0) return;  // a damaged page
   const Frame& f = stack_[depth_ - 1];
   if (f.index >= f.Count()) return Next();
-  return Public(e);
+  Settle();
 }
 
 Node* Cursor::LeafNode() {
@@ -211,7 +227,10 @@ Node* Cursor::LeafNode() {
   Frame& top = stack_[depth_ - 1];
   if (top.node != nullptr && top.node->is_leaf()) return top.node;
   Node* n = stack_[0].node;
-  if (n == nullptr && (n = bucket_->NodeFor(stack_[0].pgid, nullptr)) == nullptr) return nullptr;
+  if (n == nullptr && (n = bucket_->NodeFor(stack_[0].pgid, nullptr)) == nullptr) {
+    Damaged();
+    return nullptr;
+  }
   stack_[0].node = n;
   for (int i = 0; i < depth_ - 1; ++i) {
     if (n->is_leaf() || (n = n->ChildAt(stack_[i].index)) == nullptr) {
@@ -230,12 +249,15 @@ Node* Cursor::LeafNode() {
 
 Status Cursor::Delete() {
   NIMBO_RETURN_IF_ERROR(bucket_->CheckWritable());
-  Entry e = Raw();
-  if (!e) return {};
-  if (e.is_bucket) return Fail(ErrIncompatibleValue());
+  if (!Valid()) return {};
+  // After a Delete the cursor still reports the removed entry while the
+  // slot under it is the one before: nothing more to remove.
+  std::optional<Entry> item = Raw();
+  if (!item || item->key != entry_.key) return {};
+  if (item->is_bucket) return Fail(ErrIncompatibleValue());
   Node* n = LeafNode();
   if (n == nullptr) return Fail(bucket_->ReadError());
-  n->Del(e.key);
+  n->Del(item->key);
   // Next() moves to the entry that followed the deleted one.
   --stack_[depth_ - 1].index;
   return {};

@@ -1,48 +1,58 @@
 #pragma once
-// Cursor: walks the keys of one bucket in byte order.
+// Cursor: walks the keys of one bucket in byte order, both ways, following
+// the iteration protocol of util/iterator.h.
 //
-// A cursor borrows its bucket and is valid while the bucket's transaction
-// is open; it allocates nothing, and each move costs one step in the tree.
-// Keys and values it returns stay valid until the transaction ends (in a
-// writable transaction, until the next change to the bucket).
+// A cursor borrows its bucket and may be used while the bucket's
+// transaction is open; it allocates nothing, and each move costs one step in
+// the tree. Keys and values outlive the cursor's moves: they stay valid
+// until the transaction ends (in a writable transaction, until the next
+// change to the bucket).
 //
-// A damaged page ends the walk: the move returns no entry and the
-// transaction records the error (Tx::Err()).
+// A damaged page ends the walk with an error in status(); the transaction
+// records it too (Tx::Err()).
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "karst/page.h"
 #include "util/error.h"
+#include "util/iterator.h"
 
 namespace nimbo::karst {
 
 class Bucket;
 class Node;
 
-// One key under a cursor. Keys are never empty, so an empty key means "no
-// entry": the cursor moved past either end.
+// One key of a bucket.
 struct Entry {
   std::string_view key;
   std::string_view value;  // empty for a nested bucket
   bool is_bucket = false;  // the key names a nested bucket
-
-  explicit operator bool() const { return !key.empty(); }
 };
 
-class Cursor {
+class Cursor : public IteratorState {
  public:
   explicit Cursor(Bucket* bucket) : bucket_(bucket) {}
 
-  Entry First();
-  Entry Last();
-  Entry Next();
-  Entry Prev();
+  void SeekToFirst();
+  void SeekToLast();
   // The first key at or after `key`.
-  Entry Seek(std::string_view key);
+  void Seek(std::string_view key);
+  // REQUIRES: Valid().
+  void Next();
+  void Prev();
 
-  // Removes the entry under the cursor. Fails with "incompatible value" on
-  // a nested bucket, "tx not writable" or "tx closed".
+  // REQUIRES: Valid().
+  const Entry& entry() const { return entry_; }
+  std::string_view key() const { return entry_.key; }
+  std::string_view value() const { return entry_.value; }
+  bool is_bucket() const { return entry_.is_bucket; }
+
+  // Removes the entry under the cursor, which still reports it; Next() then
+  // moves to the entry that followed it. Fails with "incompatible value" on
+  // a nested bucket, "tx not writable" or "tx closed"; does nothing when the
+  // cursor is not Valid().
   Status Delete();
 
   Bucket* bucket() const { return bucket_; }
@@ -71,23 +81,33 @@ class Cursor {
   };
 
   // Positions on the leaf slot for `key` (may be one past the last item)
-  // and returns the entry there, with a nested bucket's value kept.
-  Entry SeekRaw(std::string_view key);
+  // and returns the item there, with a nested bucket's value kept; none
+  // past the last item or on a damaged page. The bucket's point lookup: the
+  // item does not become the current entry.
+  std::optional<Entry> SeekRaw(std::string_view key);
   bool Push(Pgid pgid);
   bool ChildOf(const Frame& frame, Pgid* child);
   bool DescendFirst();
   bool DescendLast();
-  // The entry under the cursor, with a nested bucket's value kept.
-  Entry Raw();
+  // The item under the cursor, with a nested bucket's value kept; none past
+  // the last item or on a damaged page.
+  std::optional<Entry> Raw();
+  // Makes the item under the cursor the current entry, or ends the walk.
+  void Settle();
   // The leaf node under the cursor, loading the path into nodes (nullptr
   // on a damaged page).
   Node* LeafNode();
   // Records a damaged page and empties the stack.
   bool Stop(Pgid pgid, const char* what);
+  // Ends the walk with the damage the transaction recorded.
+  void Damaged();
 
   Bucket* bucket_;
   int depth_ = 0;
+  Entry entry_;
   Frame stack_[kMaxDepth];
 };
+
+static_assert(BidirectionalIterator<Cursor> && SeekableIterator<Cursor, std::string_view>);
 
 }  // namespace nimbo::karst

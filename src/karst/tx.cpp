@@ -57,11 +57,11 @@ karst::Bucket* Tx::NewBucket(BucketHeader header, PageView inline_page) {
 Status Tx::ForEach(const std::function<Status(std::string_view, karst::Bucket&)>& f) {
   if (closed()) return Fail(ErrTxClosed());
   karst::Cursor c = root_.Cursor();
-  for (Entry e = c.First(); e; e = c.Next()) {
-    if (!e.is_bucket) continue;
-    karst::Bucket* b = root_.Nested(e.key);
+  for (c.SeekToFirst(); c.Valid(); c.Next()) {
+    if (!c.is_bucket()) continue;
+    karst::Bucket* b = root_.Nested(c.key());
     if (b == nullptr) break;
-    NIMBO_RETURN_IF_ERROR(f(e.key, *b));
+    NIMBO_RETURN_IF_ERROR(f(c.key(), *b));
   }
   return err_;
 }

@@ -6,7 +6,6 @@ namespace nimbo::weft {
 
 Error ErrOutOfOrder() { return Error("values not inserted in lexicographic order", kCodeOutOfOrder); }
 
-Error ErrIteratorDone() { return Error("iterator-done", kCodeIteratorDone); }
 
 Error ErrInvalidAddress(uint64_t addr, uint64_t data_len) {
   return Error(fmt::format("invalid address {}/{}", addr, data_len));

@@ -1,7 +1,6 @@
 #pragma once
-// Errors of the FST builder and readers. The two that callers branch on
-// (keys out of order, end of iteration) carry codes; the rest are plain
-// messages.
+// Errors of the FST builder and readers. The one that callers branch on
+// (keys out of order) carries a code; the rest are plain messages.
 
 #include <cstdint>
 
@@ -10,13 +9,9 @@
 namespace nimbo::weft {
 
 inline constexpr int kCodeOutOfOrder = 9101;
-inline constexpr int kCodeIteratorDone = 9102;
 
 // "values not inserted in lexicographic order"
 Error ErrOutOfOrder();
-// "iterator-done": an iterator ran past its last key, or its range is empty.
-Error ErrIteratorDone();
-inline bool IsIteratorDone(const Error& e) { return e.HasCode(kCodeIteratorDone); }
 inline bool IsOutOfOrder(const Error& e) { return e.HasCode(kCodeOutOfOrder); }
 
 // "invalid address %d/%d": a state address outside the data, or a state

@@ -94,14 +94,15 @@ Result<std::string> FST::GetMaxKey() const {
   return key;
 }
 
-Result<FSTIterator> FST::Iterator(std::string_view start, std::string_view end) const {
-  static const AlwaysMatch kAll;
-  return Search(kAll, start, end);
+FSTIterator FST::Iterator(std::string_view start, std::string_view end) const {
+  FSTIterator it;
+  it.Reset(*this, start, end, nullptr);
+  return it;
 }
 
-Result<FSTIterator> FST::Search(const Automaton& aut, std::string_view start, std::string_view end) const {
+FSTIterator FST::Search(const Automaton& aut, std::string_view start, std::string_view end) const {
   FSTIterator it;
-  NIMBO_RETURN_IF_ERROR(it.Reset(*this, start, end, &aut));
+  it.Reset(*this, start, end, &aut);
   return it;
 }
 

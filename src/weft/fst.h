@@ -47,12 +47,12 @@ class FST final : public Automaton {
   uint64_t Version() const { return ver_; }
   uint64_t Type() const { return typ_; }
 
-  // Iterates keys in [start, end); an empty `end` means no upper bound. Fails
-  // with ErrIteratorDone when no key lies in the range.
-  Result<FSTIterator> Iterator(std::string_view start, std::string_view end) const;
+  // An iterator over the keys in [start, end); an empty `end` means no upper
+  // bound. Like every new iterator it stands nowhere until SeekToFirst().
+  FSTIterator Iterator(std::string_view start, std::string_view end) const;
   // Same, restricted to keys `aut` matches. `aut` is borrowed for the
   // iterator's lifetime.
-  Result<FSTIterator> Search(const Automaton& aut, std::string_view start, std::string_view end) const;
+  FSTIterator Search(const Automaton& aut, std::string_view start, std::string_view end) const;
 
   weft::Reader GetReader() const;
 

@@ -5,7 +5,7 @@
 
 namespace nimbo::weft {
 
-Status FSTIterator::Reset(const FST& fst, std::string_view start, std::string_view end, const Automaton* aut) {
+void FSTIterator::Reset(const FST& fst, std::string_view start, std::string_view end, const Automaton* aut) {
   states_ = fst.states();
   root_ = fst.root();
   static const AlwaysMatch kAll;
@@ -14,41 +14,56 @@ Status FSTIterator::Reset(const FST& fst, std::string_view start, std::string_vi
   start_.assign(start);
   end_.assign(end);
   has_end_ = !end.empty();
-  return Seek(start_);
+  ClearState();
+  Settle(false);
 }
 
-std::pair<std::string_view, uint64_t> FSTIterator::Current() const {
-  if (depth_ == 0 || !Top().state.final()) return {std::string_view(), 0};
-  const Frame& top = Top();
-  return {key_, top.value + top.state.final_output()};
+bool FSTIterator::Decode(State& state, uint64_t addr) {
+  if (auto s = state.Decode(states_, addr); !s) [[unlikely]] {
+    SetError(std::move(s).error());
+    return false;
+  }
+  return true;
 }
 
-Status FSTIterator::Push(uint64_t addr, uint8_t byte, int index, uint64_t out, uint64_t aut_state) {
+bool FSTIterator::Push(uint64_t addr, uint8_t byte, int index, uint64_t out, uint64_t aut_state) {
   const uint64_t value = Top().value + out;
   if (depth_ == frames_.size()) frames_.emplace_back();
   Frame& f = frames_[depth_];
-  NIMBO_RETURN_IF_ERROR(f.state.Decode(states_, addr));
-  if (!f.state.final() && f.state.num_transitions() == 0) return Fail(ErrInvalidAddress(addr, states_.size()));
+  if (!Decode(f.state, addr)) return false;
+  if (!f.state.final() && f.state.num_transitions() == 0) [[unlikely]] {
+    SetError(ErrInvalidAddress(addr, states_.size()));
+    return false;
+  }
   f.aut_state = aut_state;
   f.value = value;
   f.trans_index = index;
   ++depth_;
   key_.push_back(static_cast<char>(byte));
-  return {};
+  return true;
 }
 
-Status FSTIterator::Seek(std::string_view target) {
-  Status s = SeekPath(target);
-  if (!s) Clear();
-  return s;
+void FSTIterator::Settle(bool on_key) {
+  SetValid(on_key);
+  if (!on_key) {
+    depth_ = 0;
+    key_.clear();
+  }
 }
 
-void FSTIterator::Clear() {
-  depth_ = 0;
-  key_.clear();
+void FSTIterator::SeekToFirst() { Seek(start_); }
+
+void FSTIterator::Seek(std::string_view target) {
+  if (Failed()) return;
+  Settle(SeekPath(target));
 }
 
-Status FSTIterator::SeekPath(std::string_view target) {
+void FSTIterator::Next() {
+  if (depth_ == 0) return;
+  Settle(NextFrom(-1));
+}
+
+bool FSTIterator::SeekPath(std::string_view target) {
   // The target may be a view of key_ (the current key), which the walk
   // below rewrites.
   seek_key_.assign(target);
@@ -59,7 +74,7 @@ Status FSTIterator::SeekPath(std::string_view target) {
   key_.clear();
   depth_ = 0;
   if (frames_.empty()) frames_.emplace_back();
-  NIMBO_RETURN_IF_ERROR(frames_[0].state.Decode(states_, root_));
+  if (!Decode(frames_[0].state, root_)) return false;
   frames_[0].aut_state = aut_->Start();
   frames_[0].value = 0;
   frames_[0].trans_index = -1;
@@ -77,33 +92,20 @@ Status FSTIterator::SeekPath(std::string_view target) {
       break;
     }
     uint64_t next_aut = Accept(top.aut_state, b);
-    NIMBO_RETURN_IF_ERROR(Push(top.state.Target(i), b, i, top.state.Output(i), next_aut));
+    if (!Push(top.state.Target(i), b, i, top.state.Output(i), next_aut)) return false;
   }
   const Frame& top = Top();
-  if (consumed && top.state.final() && IsMatch(top.aut_state)) {
-    // The end is exclusive: standing on it would yield a key outside the range.
-    if (PastEnd()) return Fail(ErrIteratorDone());
-    return {};
-  }
+  // The end is exclusive: standing on it would yield a key outside the range.
+  if (consumed && top.state.final() && IsMatch(top.aut_state)) return !PastEnd();
   return NextFrom(from);
 }
 
-Status FSTIterator::Next() {
-  if (depth_ == 0) return Fail(ErrIteratorDone());
-  Status s = NextFrom(-1);
-  if (!s) Clear();
-  return s;
-}
-
-Status FSTIterator::NextFrom(int from) {
+bool FSTIterator::NextFrom(int from) {
   bool entered = false;
   for (;;) {
     if (entered) {
       const Frame& top = Top();
-      if (top.state.final() && IsMatch(top.aut_state)) {
-        if (PastEnd()) return Fail(ErrIteratorDone());
-        return {};
-      }
+      if (top.state.final() && IsMatch(top.aut_state)) return !PastEnd();
     }
     // Descend through the first transition after `from` the automaton can
     // still match through.
@@ -114,7 +116,7 @@ Status FSTIterator::NextFrom(int from) {
       const uint8_t b = top.state.Input(i);
       uint64_t next_aut = Accept(top.aut_state, b);
       if (!CanMatch(next_aut)) continue;
-      NIMBO_RETURN_IF_ERROR(Push(top.state.Target(i), b, static_cast<int>(i), top.state.Output(i), next_aut));
+      if (!Push(top.state.Target(i), b, static_cast<int>(i), top.state.Output(i), next_aut)) return false;
       descended = true;
       break;
     }
@@ -125,7 +127,7 @@ Status FSTIterator::NextFrom(int from) {
     }
     // Nothing left here: climb until a level has transitions left to try.
     do {
-      if (depth_ == 1) return Fail(ErrIteratorDone());
+      if (depth_ == 1) return false;
       from = Top().trans_index;
       --depth_;
       key_.pop_back();

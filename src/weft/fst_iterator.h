@@ -1,18 +1,20 @@
 #pragma once
 // Walks the keys of an FST in ascending order within [start, end), limited
-// to those an automaton matches.
+// to those an automaton matches, by the iteration protocol of
+// util/iterator.h.
 //
 // Borrows the FST's bytes and the automaton: both must outlive the
 // iterator. Not safe for concurrent use. Moving it never allocates per key:
-// the path stack and key buffer are reused.
+// the path stack and key buffer are reused. Corrupt bytes end the walk with
+// an error in status().
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "util/error.h"
+#include "util/iterator.h"
 #include "weft/automaton.h"
 #include "weft/state.h"
 
@@ -20,21 +22,25 @@ namespace nimbo::weft {
 
 class FST;
 
-class FSTIterator {
+class FSTIterator : public IteratorState {
  public:
   FSTIterator() = default;
 
-  void Close() {}
-  // The key the iterator stands on and its value. The key is the iterator's
-  // own buffer and stays valid only until the iterator moves.
-  std::pair<std::string_view, uint64_t> Current() const;  // empty key, 0 when done
-  // Moves to the next key; ErrIteratorDone after the last one.
-  Status Next();
-  // Moves to the first key not below `key` (clamped into the range).
-  Status Seek(std::string_view key);
-  // Restarts over `fst` with a new range and automaton (none: every key),
-  // standing on the range's first key. An empty `end` means no upper bound.
-  Status Reset(const FST& fst, std::string_view start, std::string_view end, const Automaton* aut);
+  // Starts over on `fst` with a new range and automaton (none: every key);
+  // an empty `end` means no upper bound.
+  void Reset(const FST& fst, std::string_view start, std::string_view end, const Automaton* aut);
+
+  // Moves to the range's first key.
+  void SeekToFirst();
+  // Moves to the first key not below `key`, clamped into the range. `key`
+  // may be a view of key().
+  void Seek(std::string_view key);
+  // REQUIRES: Valid().
+  void Next();
+
+  // REQUIRES: Valid(). The key is the iterator's own buffer.
+  std::string_view key() const { return key_; }
+  uint64_t value() const { return Top().value + Top().state.final_output(); }
 
  private:
   // One level of the current path: the state entered, and how it was
@@ -46,13 +52,17 @@ class FSTIterator {
     int trans_index = -1;
   };
 
+  // The walk's steps answer whether the iterator stands on a key; false
+  // also after an error, which they record.
+
   // Decodes `addr` into a new top frame; corrupt dead ends are refused so
   // that every descent reaches a key.
-  Status Push(uint64_t addr, uint8_t byte, int index, uint64_t out, uint64_t aut_state);
-  Status SeekPath(std::string_view target);
-  Status NextFrom(int from);
+  bool Push(uint64_t addr, uint8_t byte, int index, uint64_t out, uint64_t aut_state);
+  bool Decode(State& state, uint64_t addr);
+  bool SeekPath(std::string_view target);
+  bool NextFrom(int from);
   // After the end or an error the iterator stands nowhere.
-  void Clear();
+  void Settle(bool on_key);
   bool PastEnd() const { return has_end_ && std::string_view(key_) >= std::string_view(end_); }
   Frame& Top() { return frames_[depth_ - 1]; }
   const Frame& Top() const { return frames_[depth_ - 1]; }
@@ -76,5 +86,7 @@ class FSTIterator {
   std::string key_;            // one byte per frame below the root
   std::string seek_key_;       // scratch copy of a Seek target
 };
+
+static_assert(SeekableIterator<FSTIterator, std::string_view>);
 
 }  // namespace nimbo::weft

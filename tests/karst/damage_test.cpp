@@ -27,16 +27,16 @@ Status ReadEverything(DB& db) {
   return db.View([](Tx& tx) -> Status {
     std::function<void(Bucket&, int)> walk = [&](Bucket& b, int depth) {
       Cursor c = b.Cursor();
-      for (Entry e = c.First(); e; e = c.Next()) {
-        if (e.is_bucket && depth < 8) {
-          if (Bucket* child = b.Nested(e.key)) walk(*child, depth + 1);
+      for (c.SeekToFirst(); c.Valid(); c.Next()) {
+        if (c.is_bucket() && depth < 8) {
+          if (Bucket* child = b.Nested(c.key())) walk(*child, depth + 1);
         } else {
-          (void)b.Get(e.key);
+          (void)b.Get(c.key());
         }
       }
-      for (Entry e = c.Last(); e; e = c.Prev()) {
+      for (c.SeekToLast(); c.Valid(); c.Prev()) {
       }
-      (void)c.Seek("k0500");
+      c.Seek("k0500");
       (void)b.Get("k0250");
     };
     (void)tx.ForEach([&](std::string_view, Bucket& b) {
@@ -167,13 +167,28 @@ TEST_F(KarstDamage, LeafElementPastItsPage) {
   std::string path = Damaged([&](std::string& b) {
     b.replace(first.child * kPage + kPageHeaderSize + 8, 4, std::string("\xff\xff\x00\x00", 4));
   });
+  const std::string expected = fmt::format("damaged page {}: leaf element outside the page", first.child);
   auto db = MustOpen(path, Options{.read_only = true});
   auto read = db->View([](Tx& tx) -> Status {
     EXPECT_EQ(tx.Bucket("a")->Get("k0001"), std::nullopt);
     return {};
   });
   ASSERT_FALSE(read);
-  EXPECT_EQ(read.error().message(), fmt::format("damaged page {}: leaf element outside the page", first.child));
+  EXPECT_EQ(read.error().message(), expected);
+  // A cursor that walks into the damage stops with the error, and stays
+  // stopped: seeking back to keys it could read does not hide it.
+  (void)db->View([&](Tx& tx) -> Status {
+    Cursor c = tx.Bucket("a")->Cursor();
+    int walked = 0;
+    for (c.SeekToFirst(); c.Valid(); c.Next()) ++walked;
+    EXPECT_GT(walked, 0);
+    EXPECT_FALSE(c.Valid());
+    EXPECT_EQ(c.status() ? "" : c.status().error().message(), expected);
+    c.SeekToFirst();
+    EXPECT_FALSE(c.Valid());
+    EXPECT_FALSE(c.status());
+    return {};
+  });
   auto problems = testing::CheckDb(*db);
   ASSERT_FALSE(problems.empty());
   EXPECT_NE(problems.front().find("outside the page"), std::string::npos) << problems.front();

@@ -56,15 +56,15 @@ std::string BuildBase() {
 void Walk(Bucket& b, int depth) {
   Cursor c = b.Cursor();
   int steps = 0;
-  for (Entry e = c.First(); e && steps < 10000; e = c.Next(), ++steps) {
-    if (e.is_bucket && depth < 4) {
-      if (Bucket* child = b.Nested(e.key)) Walk(*child, depth + 1);
+  for (c.SeekToFirst(); c.Valid() && steps < 10000; c.Next(), ++steps) {
+    if (c.is_bucket() && depth < 4) {
+      if (Bucket* child = b.Nested(c.key())) Walk(*child, depth + 1);
     }
   }
   steps = 0;
-  for (Entry e = c.Last(); e && steps < 10000; e = c.Prev(), ++steps) {
+  for (c.SeekToLast(); c.Valid() && steps < 10000; c.Prev(), ++steps) {
   }
-  (void)c.Seek("k050");
+  c.Seek("k050");
   (void)b.Get("k061");
 }
 

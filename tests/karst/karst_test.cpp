@@ -184,30 +184,45 @@ TEST_F(KarstTest, CursorWalksManyPagesBothWays) {
   KARST_ASSERT_OK(db_->View([&](Tx& tx) -> Status {
     Cursor c = tx.Bucket("b")->Cursor();
     int n = 0;
-    for (Entry e = c.First(); e; e = c.Next(), ++n) {
-      if (e.is_bucket) {
-        EXPECT_EQ(e.key, "key003001");
-        EXPECT_TRUE(e.value.empty());
+    for (c.SeekToFirst(); c.Valid(); c.Next(), ++n) {
+      if (c.is_bucket()) {
+        EXPECT_EQ(c.key(), "key003001");
+        EXPECT_TRUE(c.value().empty());
         --n;
         continue;
       }
-      EXPECT_EQ(e.key, key(n));
-      EXPECT_EQ(e.value, std::to_string(n));
+      EXPECT_EQ(c.key(), key(n));
+      EXPECT_EQ(c.value(), std::to_string(n));
     }
     EXPECT_EQ(n, kKeys);
+    EXPECT_TRUE(c.status());
     n = kKeys - 1;
-    for (Entry e = c.Last(); e; e = c.Prev()) {
-      if (e.is_bucket) continue;
-      EXPECT_EQ(e.key, key(n--));
+    for (c.SeekToLast(); c.Valid(); c.Prev()) {
+      if (c.is_bucket()) continue;
+      EXPECT_EQ(c.key(), key(n--));
     }
     EXPECT_EQ(n, -1);
+    EXPECT_TRUE(c.status());
     // Seek lands on the key, or the next one when it is absent.
-    EXPECT_EQ(c.Seek(key(100)).key, key(100));
-    EXPECT_EQ(c.Seek("key000201").key, key(101));
-    EXPECT_EQ(c.Next().key, key(102));
-    EXPECT_EQ(c.Seek("a").key, key(0));
-    EXPECT_FALSE(c.Seek("z"));
-    EXPECT_EQ(c.Prev().key, key(kKeys - 1));
+    c.Seek(key(100));
+    EXPECT_EQ(c.key(), key(100));
+    c.Seek("key000201");
+    EXPECT_EQ(c.key(), key(101));
+    // Keys stay valid across moves (until the transaction ends).
+    const std::string_view held = c.key();
+    c.Next();
+    EXPECT_EQ(c.key(), key(102));
+    EXPECT_EQ(held, key(101));
+    c.Seek("a");
+    EXPECT_EQ(c.key(), key(0));
+    // Seeking past the last key is the end, not an error; the cursor can
+    // be positioned again afterwards.
+    c.Seek("z");
+    EXPECT_FALSE(c.Valid());
+    EXPECT_TRUE(c.status());
+    c.SeekToLast();
+    EXPECT_TRUE(c.Valid());
+    EXPECT_EQ(c.key(), key(kKeys - 1));
     return {};
   }));
 }
@@ -221,7 +236,7 @@ TEST_F(KarstTest, CursorDeleteWhileWalking) {
   KARST_ASSERT_OK(db_->Update([&](Tx& tx) -> Status {
     Cursor c = tx.Bucket("b")->Cursor();
     int seen = 0;
-    for (Entry e = c.First(); e; e = c.Next(), ++seen) {
+    for (c.SeekToFirst(); c.Valid(); c.Next(), ++seen) {
       if (seen % 3 != 0) NIMBO_RETURN_IF_ERROR(c.Delete());
     }
     EXPECT_EQ(seen, 2000);
@@ -311,7 +326,7 @@ TEST_F(KarstTest, MappingGrowsWhileReadersComeAndGo) {
       (void)db_->View([&](Tx& tx) -> Status {
         if (Bucket* b = tx.Bucket("b")) {
           Cursor c = b->Cursor();
-          for (Entry e = c.First(); e; e = c.Next()) EXPECT_EQ(e.value.size(), 1000u);
+          for (c.SeekToFirst(); c.Valid(); c.Next()) EXPECT_EQ(c.value().size(), 1000u);
         }
         ++reads;
         return {};

@@ -31,8 +31,9 @@ TEST(FstFormat, EmptyFstIsANonFinalRootOfThreeBytes) {
   EXPECT_EQ(*fst.Get(""), std::nullopt);
   EXPECT_EQ(*fst.Get("a"), std::nullopt);
   auto it = fst.Iterator("", "");
-  ASSERT_FALSE(it.has_value());
-  EXPECT_TRUE(IsIteratorDone(it.error()));
+  it.SeekToFirst();
+  EXPECT_FALSE(it.Valid());
+  EXPECT_TRUE(it.status());
 }
 
 TEST(FstFormat, ThreeKeysRoundTripExactly) {
@@ -204,24 +205,70 @@ TEST(FstIterator, RangeAndSeek) {
   EXPECT_EQ(Drain(fst.Iterator("d", "d")), Pairs{});
   EXPECT_EQ(Drain(fst.Iterator("c", "b")), Pairs{});
 
-  auto it = *fst.Iterator("", "");
-  ASSERT_TRUE(it.Seek("bz"));
-  EXPECT_EQ(it.Current().first, "c");
-  ASSERT_TRUE(it.Seek("a"));
-  EXPECT_EQ(it.Current().first, "a");
+  auto it = fst.Iterator("", "");
+  EXPECT_FALSE(it.Valid());  // until positioned
+  it.Seek("bz");
+  ASSERT_TRUE(it.Valid());
+  EXPECT_EQ(it.key(), "c");
+  it.Seek("a");
+  ASSERT_TRUE(it.Valid());
+  EXPECT_EQ(it.key(), "a");
   // Seeking to the key the iterator stands on (a view of its own buffer).
-  ASSERT_TRUE(it.Next());
-  ASSERT_TRUE(it.Seek(it.Current().first));
-  EXPECT_EQ(it.Current(), (std::pair<std::string_view, uint64_t>("b", 2)));
-  EXPECT_TRUE(IsIteratorDone(it.Seek("e").error()));
-  EXPECT_TRUE(IsIteratorDone(it.Next().error()));
+  it.Next();
+  ASSERT_TRUE(it.Valid());
+  it.Seek(it.key());
+  ASSERT_TRUE(it.Valid());
+  EXPECT_EQ(it.key(), "b");
+  EXPECT_EQ(it.value(), 2u);
+  // Seeking past the last key, or moving past it, is the end, not an error.
+  it.Seek("e");
+  EXPECT_FALSE(it.Valid());
+  EXPECT_TRUE(it.status());
+  it.Seek("d");
+  ASSERT_TRUE(it.Valid());
+  it.Next();
+  EXPECT_FALSE(it.Valid());
+  EXPECT_TRUE(it.status());
 
   // Seeking is clamped to the range; the end is never yielded.
-  auto ranged = *fst.Iterator("b", "d");
-  ASSERT_TRUE(ranged.Seek("a"));
-  EXPECT_EQ(ranged.Current().first, "b");
-  EXPECT_TRUE(IsIteratorDone(ranged.Seek("d").error()));
-  EXPECT_TRUE(IsIteratorDone(ranged.Seek("z").error()));
+  auto ranged = fst.Iterator("b", "d");
+  ranged.Seek("a");
+  ASSERT_TRUE(ranged.Valid());
+  EXPECT_EQ(ranged.key(), "b");
+  ranged.Seek("d");
+  EXPECT_FALSE(ranged.Valid());
+  EXPECT_TRUE(ranged.status());
+  ranged.Seek("z");
+  EXPECT_FALSE(ranged.Valid());
+  EXPECT_TRUE(ranged.status());
+}
+
+TEST(FstIterator, CorruptStateEndsTheWalkWithAnErrorUntilReset) {
+  // The first byte of the states area is the address by which the state on
+  // 'a' of "tea" reaches the final state (see ChainStatesTakeOneByteEach):
+  // point it outside the data.
+  auto bytes = BuildBytes({{"tea", 0}});
+  bytes[kHeaderSize] = 0x7f;
+  FST fst = LoadOrDie(bytes);
+  auto it = fst.Iterator("", "");
+  it.SeekToFirst();
+  EXPECT_FALSE(it.Valid());
+  ASSERT_FALSE(it.status());
+  EXPECT_TRUE(it.status().error().message().starts_with("invalid address")) << it.status().error().message();
+  // The error is final: a later move does not clear it...
+  it.Seek("t");
+  EXPECT_FALSE(it.Valid());
+  EXPECT_FALSE(it.status());
+  // ...but a Reset starts over.
+  const auto good_bytes = BuildBytes({{"tea", 5}});
+  FST good = LoadOrDie(good_bytes);
+  it.Reset(good, "", "", nullptr);
+  EXPECT_FALSE(it.Valid());
+  EXPECT_TRUE(it.status());
+  it.SeekToFirst();
+  ASSERT_TRUE(it.Valid());
+  EXPECT_EQ(it.key(), "tea");
+  EXPECT_EQ(it.value(), 5u);
 }
 
 TEST(FstIterator, EmptyKeyIsTheFirstKey) {
@@ -309,14 +356,15 @@ TEST(FstProperty, MatchesAnOrderedMap) {
       ASSERT_EQ(Drain(fst.Iterator(a, b)), expected) << "round " << round;
       // Seek on an unbounded iterator lands on the first key not below a.
       auto it = fst.Iterator("", "");
-      if (!it) continue;
-      auto s = it->Seek(a);
+      it.Seek(a);
+      ASSERT_TRUE(it.status());
       auto lb = keys.lower_bound(a);
       if (lb == keys.end()) {
-        ASSERT_FALSE(s);
+        ASSERT_FALSE(it.Valid());
       } else {
-        ASSERT_TRUE(s);
-        ASSERT_EQ(it->Current(), (std::pair<std::string_view, uint64_t>(lb->first, lb->second)));
+        ASSERT_TRUE(it.Valid());
+        ASSERT_EQ(it.key(), lb->first);
+        ASSERT_EQ(it.value(), lb->second);
       }
     }
   }
@@ -337,12 +385,16 @@ TEST(FstProperty, LargeDictionaryRoundTrips) {
   FST fst = LoadOrDie(bytes);
   ASSERT_EQ(fst.Len(), keys.size());
   for (const auto& [k, v] : keys) ASSERT_EQ(*fst.Get(k), v) << k;
-  auto it = *fst.Iterator("", "");
+  auto it = fst.Iterator("", "");
+  it.SeekToFirst();
   for (const auto& [k, v] : keys) {
-    ASSERT_EQ(it.Current(), (std::pair<std::string_view, uint64_t>(k, v)));
-    (void)it.Next();
+    ASSERT_TRUE(it.Valid());
+    ASSERT_EQ(it.key(), k);
+    ASSERT_EQ(it.value(), v);
+    it.Next();
   }
-  EXPECT_TRUE(IsIteratorDone(it.Next().error()));
+  EXPECT_FALSE(it.Valid());
+  EXPECT_TRUE(it.status());
 }
 
 TEST(FstAutomaton, TheFstWalksItsOwnStates) {
@@ -376,7 +428,7 @@ TEST(FstCorruption, MutatedBytesNeverCrashOrLoop) {
     (void)fst->GetMaxKey();
     auto it = fst->Iterator("", "");
     size_t steps = 0;
-    while (it && steps < 100000 && it->Next()) ++steps;
+    for (it.SeekToFirst(); it.Valid() && steps < 100000; it.Next()) ++steps;
     EXPECT_LT(steps, 100000u);
   }
 }

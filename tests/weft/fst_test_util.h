@@ -37,24 +37,12 @@ inline FST LoadOrDie(const std::vector<uint8_t>& bytes) {
 
 using Pairs = std::vector<std::pair<std::string, uint64_t>>;
 
-// Everything the iterator produced (or an empty list when creating it hit
-// an empty range); stops early when an error other than the end shows up.
-inline Pairs Drain(Result<FSTIterator> it, size_t limit = SIZE_MAX) {
+// Everything the iterator yields from its first key; an error fails the
+// test.
+inline Pairs Drain(FSTIterator it) {
   Pairs out;
-  if (!it) {
-    EXPECT_TRUE(IsIteratorDone(it.error())) << it.error().message();
-    return out;
-  }
-  for (;;) {
-    auto [k, v] = it->Current();
-    out.emplace_back(std::string(k), v);
-    if (out.size() >= limit) break;
-    auto s = it->Next();
-    if (!s) {
-      EXPECT_TRUE(IsIteratorDone(s.error())) << s.error().message();
-      break;
-    }
-  }
+  for (it.SeekToFirst(); it.Valid(); it.Next()) out.emplace_back(std::string(it.key()), it.value());
+  EXPECT_TRUE(it.status()) << it.status().error().message();
   return out;
 }
 

@@ -6,46 +6,41 @@
 
 #include "plinth/v15/postings_list.h"
 #include "plinth/v15/segment_base.h"
-#include "weft/errors.h"
 
 namespace nimbo::plinth::v15 {
 
 namespace {
 
 // Walks dictionary keys, counting each key's documents through a scratch
-// list. Holds an iterator error for the following Next, so that the entry
-// already read is still answered.
+// list. An error of the key walk is answered by the Next after the entry
+// already read.
 class DictionaryIterator final : public segment::DictionaryIterator {
  public:
-  DictionaryIterator(const SegmentBase* sb, Result<weft::FSTIterator> itr) : sb_(sb) {
-    if (itr) {
-      itr_ = std::move(*itr);
-      valid_ = true;
-    } else if (!weft::IsIteratorDone(itr.error())) {
-      err_ = std::move(itr).error();
-    }
+  // A null `fst` has no terms.
+  DictionaryIterator(const SegmentBase* sb, const weft::FST* fst, const weft::Automaton* automaton,
+                     std::string_view start, std::string_view end)
+      : sb_(sb) {
+    if (fst == nullptr) return;
+    itr_.Reset(*fst, start, end, automaton);
+    itr_.SeekToFirst();
   }
 
   Result<const index::DictEntry*> Next() override {
-    if (err_) return Fail(*err_);
-    if (!valid_) return nullptr;
-    auto [key, value] = itr_.Current();
-    entry_.Term.assign(key);
-    tmp_.Reset(sb_, nullptr);
-    NIMBO_RETURN_IF_ERROR(tmp_.Read(value));
-    entry_.Count = tmp_.Count();
-    if (auto s = itr_.Next(); !s) {
-      valid_ = false;
-      if (!weft::IsIteratorDone(s.error())) err_ = std::move(s).error();
+    if (!itr_.Valid()) {
+      if (!itr_.status()) return Fail(itr_.status().error());
+      return nullptr;
     }
+    entry_.Term.assign(itr_.key());
+    tmp_.Reset(sb_, nullptr);
+    NIMBO_RETURN_IF_ERROR(tmp_.Read(itr_.value()));
+    entry_.Count = tmp_.Count();
+    itr_.Next();
     return &entry_;
   }
 
  private:
   const SegmentBase* sb_;
   weft::FSTIterator itr_;
-  bool valid_ = false;
-  std::optional<Error> err_;
   PostingsList tmp_;
   index::DictEntry entry_;
 };
@@ -91,11 +86,7 @@ std::unique_ptr<segment::DictionaryIterator> Dictionary::RangeIterator(std::stri
 
 std::unique_ptr<segment::DictionaryIterator> Dictionary::MakeIterator(const weft::Automaton* automaton,
                                                                       std::string_view start, std::string_view end) {
-  if (fst_ == nullptr) return std::make_unique<DictionaryIterator>(sb_, Fail(weft::ErrIteratorDone()));
-  weft::FSTIterator itr;
-  auto status = itr.Reset(*fst_, start, end, automaton);
-  if (!status) return std::make_unique<DictionaryIterator>(sb_, Fail(std::move(status).error()));
-  return std::make_unique<DictionaryIterator>(sb_, std::move(itr));
+  return std::make_unique<DictionaryIterator>(sb_, fst_, automaton, start, end);
 }
 
 }  // namespace nimbo::plinth::v15

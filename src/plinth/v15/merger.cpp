@@ -77,7 +77,7 @@ class Merger {
   Status AppendPostings(size_t input);
   Status ReencodePostings(size_t input);
   uint64_t NewFieldNumber(std::string_view name) const;
-  Status FinishTerm(const std::string& term);
+  Status FinishTerm(std::string_view term);
   Status WriteFieldDocValues(uint64_t field, const std::vector<size_t>& taking_part);
   bool KeepsWholeDocValueChunk(size_t input, uint64_t chunk) const;
 
@@ -283,13 +283,12 @@ Status Merger::WriteFieldPostings(uint64_t field) {
     fsts[i] = *fst;
     taking_part.push_back(i);
   }
-  auto terms = TermEnumerator::Create(fsts);
-  if (!terms) return Fail(std::move(terms).error());
-  while (!terms->Done()) {
+  TermEnumerator terms(fsts);
+  for (terms.SeekToFirst(); terms.Valid(); terms.Next()) {
     NIMBO_RETURN_IF_ERROR(CheckClosing());
-    NIMBO_RETURN_IF_ERROR(MergeTerm(*terms));
-    NIMBO_RETURN_IF_ERROR(terms->Next());
+    NIMBO_RETURN_IF_ERROR(MergeTerm(terms));
   }
+  NIMBO_RETURN_IF_ERROR(terms.status());
   auto dict_loc = dict_->Finish(w_);
   if (!dict_loc) return Fail(std::move(dict_loc).error());
   dict_locs_[field] = *dict_loc;
@@ -404,7 +403,7 @@ Status Merger::ReencodePostings(size_t input) {
   }
 }
 
-Status Merger::FinishTerm(const std::string& term) {
+Status Merger::FinishTerm(std::string_view term) {
   freqs_->Close();
   locs_->Close();
   std::optional<OneHit> one_hit;

@@ -1,55 +1,43 @@
 #include "plinth/v15/term_enumerator.h"
 
-#include <utility>
-
-#include "weft/errors.h"
-
 namespace nimbo::plinth::v15 {
 
-Result<TermEnumerator> TermEnumerator::Create(const std::vector<const weft::FST*>& fsts) {
-  TermEnumerator e;
-  e.itrs_.resize(fsts.size());
-  e.live_.assign(fsts.size(), false);
-  e.values_.assign(fsts.size(), 0);
-  for (size_t i = 0; i < fsts.size(); ++i) {
-    if (fsts[i] == nullptr) continue;
-    auto s = e.itrs_[i].Reset(*fsts[i], "", "", nullptr);
-    if (!s) {
-      if (weft::IsIteratorDone(s.error())) continue;
-      return Fail(std::move(s).error());
-    }
-    e.live_[i] = true;
+TermEnumerator::TermEnumerator(const std::vector<const weft::FST*>& fsts) : fsts_(fsts), itrs_(fsts.size()) {
+  for (size_t i = 0; i < fsts_.size(); ++i) {
+    if (fsts_[i] != nullptr) itrs_[i].Reset(*fsts_[i], "", "", nullptr);
   }
-  e.FindLowest();
-  return e;
+}
+
+void TermEnumerator::SeekToFirst() {
+  if (Failed()) return;
+  for (size_t i = 0; i < itrs_.size(); ++i) {
+    if (fsts_[i] != nullptr) itrs_[i].SeekToFirst();
+  }
+  FindLowest();
+}
+
+void TermEnumerator::Next() {
+  for (size_t i : low_) itrs_[i].Next();
+  FindLowest();
 }
 
 void TermEnumerator::FindLowest() {
   low_.clear();
   for (size_t i = 0; i < itrs_.size(); ++i) {
-    if (!live_[i]) continue;
-    auto [key, value] = itrs_[i].Current();
+    const weft::FSTIterator& it = itrs_[i];
+    if (!it.Valid()) {
+      if (!it.status()) return SetError(it.status().error());
+      continue;
+    }
+    const std::string_view key = it.key();
     if (low_.empty() || key < term_) {
-      term_.assign(key);
+      term_ = key;
       low_.assign(1, i);
     } else if (key == term_) {
       low_.push_back(i);
     }
-    values_[i] = value;
   }
-  done_ = low_.empty();
-}
-
-Status TermEnumerator::Next() {
-  for (size_t i : low_) {
-    auto s = itrs_[i].Next();
-    if (!s) {
-      if (!weft::IsIteratorDone(s.error())) return Fail(std::move(s).error());
-      live_[i] = false;
-    }
-  }
-  FindLowest();
-  return {};
+  SetValid(!low_.empty());
 }
 
 }  // namespace nimbo::plinth::v15

@@ -1,43 +1,47 @@
 #pragma once
 // Walks the dictionaries of several segments as one ascending stream of
-// distinct terms, telling for each term which segments have it.
+// distinct terms, telling for each term which segments have it; follows
+// the iteration protocol of util/iterator.h.
 //
 // Borrows the FSTs; not safe for concurrent use.
 
 #include <cstddef>
-#include <string>
+#include <cstdint>
+#include <string_view>
 #include <vector>
 
-#include "util/error.h"
+#include "util/iterator.h"
 #include "weft/fst.h"
 #include "weft/fst_iterator.h"
 
 namespace nimbo::plinth::v15 {
 
-class TermEnumerator {
+class TermEnumerator : public IteratorState {
  public:
-  // One iterator per FST, in input order.
-  static Result<TermEnumerator> Create(const std::vector<const weft::FST*>& fsts);
+  // One input per FST, in order; a null FST is an input without terms.
+  explicit TermEnumerator(const std::vector<const weft::FST*>& fsts);
 
-  bool Done() const { return done_; }
-  // The current term and, ascending, the inputs positioned on it with
-  // their values. REQUIRES: !Done().
-  const std::string& Term() const { return term_; }
-  const std::vector<size_t>& Inputs() const { return low_; }
-  uint64_t Value(size_t input) const { return values_[input]; }
-
+  void SeekToFirst();
   // Moves every input on the current term to its next term.
-  Status Next();
+  void Next();
+
+  // REQUIRES: Valid(). The current term (a view of an input's key) and,
+  // ascending, the inputs positioned on it with their values.
+  std::string_view Term() const { return term_; }
+  const std::vector<size_t>& Inputs() const { return low_; }
+  uint64_t Value(size_t input) const { return itrs_[input].value(); }
 
  private:
+  // Makes the lowest key of the inputs the current term; fails the walk on
+  // an input that failed.
   void FindLowest();
 
+  std::vector<const weft::FST*> fsts_;
   std::vector<weft::FSTIterator> itrs_;
-  std::vector<bool> live_;
-  std::vector<uint64_t> values_;
-  std::string term_;
+  std::string_view term_;
   std::vector<size_t> low_;
-  bool done_ = true;
 };
+
+static_assert(Iterator<TermEnumerator>);
 
 }  // namespace nimbo::plinth::v15

@@ -42,9 +42,10 @@ class RawPostingsReaderTest : public testing::SegmentFixture {
       auto dict = seg.Dictionary(sb.Fields()[field]);
       EXPECT_TRUE(dict);
       weft::FSTIterator terms;
-      for (auto s = terms.Reset(**fst, "", "", nullptr); s; s = terms.Next()) {
-        const auto [key, value] = terms.Current();
-        const std::string term(key);
+      terms.Reset(**fst, "", "", nullptr);
+      for (terms.SeekToFirst(); terms.Valid(); terms.Next()) {
+        const std::string term(terms.key());
+        const uint64_t value = terms.value();
         SCOPED_TRACE(sb.Fields()[field] + "/" + term);
         one_hits += IsOneHit(value) ? 1 : 0;
         EXPECT_TRUE(raw.Reset(sb.mem(), sb.Count(), value));
@@ -119,6 +120,7 @@ class RawPostingsReaderTest : public testing::SegmentFixture {
           EXPECT_EQ(std::make_pair(run->lastFrequency, run->lastNormBits), freq_norms[at + len - 1]);
         }
       }
+      EXPECT_TRUE(terms.status());
     }
     return one_hits;
   }

@@ -32,13 +32,11 @@ void Check(bool ok) {
 
 // Walks at most `budget` keys. Corrupt bytes may yield keys out of order;
 // what matters is that every step returns.
-void Walk(Result<FSTIterator> it, size_t budget) {
-  if (!it) return;
-  for (size_t n = 0; n < budget; ++n) {
-    auto [key, value] = it->Current();
-    (void)key;
-    (void)value;
-    if (!it->Next()) return;
+void Walk(FSTIterator it, size_t budget) {
+  size_t n = 0;
+  for (it.SeekToFirst(); it.Valid() && n < budget; it.Next(), ++n) {
+    (void)it.key();
+    (void)it.value();
   }
 }
 
@@ -61,7 +59,7 @@ void FuzzReader(std::span<const uint8_t> data) {
   Walk(fst->Iterator("a", "c"), 2000);
   Walk(fst->Search(*kFuzzy, "", ""), 2000);
   Walk(fst->Search(*kRegexp, "", ""), 2000);
-  if (auto it = fst->Iterator("", "")) (void)it->Seek(text.substr(0, 3));
+  fst->Iterator("", "").Seek(text.substr(0, 3));
 }
 
 void FuzzBuilder(std::string_view text) {
@@ -86,11 +84,12 @@ void FuzzBuilder(std::string_view text) {
     Check(got && *got && **got == val);
   }
   auto it = fst->Iterator("", "");
+  it.SeekToFirst();
   for (const auto& [k, val] : keys) {
-    Check(it.has_value());
-    Check(it->Current().first == k && it->Current().second == val);
-    (void)it->Next();
+    Check(it.Valid() && it.key() == k && it.value() == val);
+    it.Next();
   }
+  Check(!it.Valid() && it.status().has_value());
 }
 
 void FuzzRegexp(std::string_view pattern) {
