@@ -6,6 +6,13 @@
 // object handed out (dictionaries, lists, iterators, visit states) reads the
 // segment's bytes in place, belongs to one caller, and must not outlive the
 // segment's last reference.
+//
+// Lifetime: a segment is shared through std::shared_ptr, whose count is its
+// one reference count. Every holder (each snapshot that contains the
+// segment, a merge reading it) keeps a shared_ptr; what the segment holds
+// outside memory (a file segment's mapping and descriptor) is released when
+// the last one goes. Objects handed out hold no reference of their own:
+// their user keeps one for as long as it uses them.
 
 #include <roaring/roaring.hh>
 
@@ -34,12 +41,6 @@ class Segment {
  public:
   virtual ~Segment() = default;
 
-  // Reference counting of the resources behind the segment (a mapped file);
-  // the last DecRef releases them. Segments without such resources ignore it.
-  virtual void AddRef() = 0;
-  virtual Status DecRef() = 0;
-  virtual Status Close() = 0;
-
   // Documents in the segment, numbered from 0.
   virtual uint64_t Count() const = 0;
   // An unknown field answers an empty dictionary.
@@ -59,14 +60,16 @@ class Segment {
 
 // Capabilities a segment may add, found with dynamic_cast.
 
-// A segment read from a file.
+// A segment read from a file. It never answers UnpersistedSegment.
 class PersistedSegment {
  public:
   virtual ~PersistedSegment() = default;
   virtual const std::string& Path() const = 0;
 };
 
-// A segment that lives only in memory until it is written out.
+// A segment that lives only in memory until it is written out. Writing it
+// does not change it: the engine opens the file as a new, persisted
+// segment.
 class UnpersistedSegment {
  public:
   virtual ~UnpersistedSegment() = default;

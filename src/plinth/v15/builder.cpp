@@ -339,7 +339,7 @@ Status Builder::WritePostingsAndDocValues(uint64_t num_docs, CountHashWriter* w)
   return {};
 }
 
-Result<std::shared_ptr<SegmentBase>> Builder::Build(std::span<index::Document* const> documents,
+Result<std::shared_ptr<MemorySegment>> Builder::Build(std::span<index::Document* const> documents,
                                                     uint32_t chunk_mode) {
   chunk_mode_ = chunk_mode;
   layout_ = SegmentLayout{};
@@ -361,7 +361,7 @@ Result<std::shared_ptr<SegmentBase>> Builder::Build(std::span<index::Document* c
 
   const uint64_t out_size = out.size();
   const uint32_t crc = ExtendCrc32(0, out);
-  auto sb = SegmentBase::InitSegmentBase(std::move(out), crc, layout_, fields_inv_, dict_locs_);
+  auto sb = MemorySegment::InitSegmentBase(std::move(out), crc, layout_, fields_inv_, dict_locs_);
   if (!sb) return Fail(std::move(sb).error());
   Reset(documents.size(), out_size);
   return sb;

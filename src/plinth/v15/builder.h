@@ -21,7 +21,7 @@
 #include "plinth/v15/doc_value_index.h"
 #include "plinth/v15/posting_entries.h"
 #include "plinth/v15/postings_writer.h"
-#include "plinth/v15/segment_base.h"
+#include "plinth/v15/memory_segment.h"
 #include "plinth/v15/stored_fields_writer.h"
 #include "plinth/v15/term_table.h"
 #include "util/error.h"
@@ -37,7 +37,7 @@ class Builder {
   // its "_id" field); a document's position is its local number. The
   // documents are read, not kept. After a failure the builder must be
   // dropped.
-  Result<std::shared_ptr<SegmentBase>> Build(std::span<index::Document* const> documents, uint32_t chunk_mode);
+  Result<std::shared_ptr<MemorySegment>> Build(std::span<index::Document* const> documents, uint32_t chunk_mode);
 
  private:
   using NameMap = std::unordered_map<std::string, uint64_t, StringHash, std::equal_to<>>;

@@ -20,37 +20,39 @@ Error SysError(const std::string& op, const std::string& path, int errnum) {
   return Error(fmt::format("{} {}: {}", op, path, std::strerror(errnum)));
 }
 
-// Owns an open descriptor and its mapping until they are handed over.
-struct Mapping {
-  int fd = -1;
-  void* addr = nullptr;
-  size_t len = 0;
-  ~Mapping() {
-    if (addr != nullptr) ::munmap(addr, len);
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 }  // namespace
 
-Result<std::shared_ptr<FileSegment>> FileSegment::Open(const std::string& path) {
-  Mapping m;
-  m.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (m.fd < 0) return Fail(SysError("open", path, errno));
+FileSegment::MappedFile::MappedFile(MappedFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      addr_(std::exchange(other.addr_, nullptr)),
+      len_(std::exchange(other.len_, 0)) {}
+
+FileSegment::MappedFile::~MappedFile() {
+  if (addr_ != nullptr) ::munmap(addr_, len_);
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<FileSegment::MappedFile> FileSegment::MappedFile::Map(const std::string& path) {
+  MappedFile m;
+  m.fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (m.fd_ < 0) return Fail(SysError("open", path, errno));
   struct stat st {};
-  if (::fstat(m.fd, &st) != 0) return Fail(SysError("stat", path, errno));
+  if (::fstat(m.fd_, &st) != 0) return Fail(SysError("stat", path, errno));
   const auto len = static_cast<uint64_t>(st.st_size);
   if (len < kFooterSize) {
     return Fail(fmt::format("segment file {} is {} bytes, shorter than its {}-byte footer", path, len, kFooterSize));
   }
-  m.addr = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, m.fd, 0);
-  if (m.addr == MAP_FAILED) {
-    m.addr = nullptr;
-    return Fail(SysError("mmap", path, errno));
-  }
-  m.len = len;
-  const std::span<const uint8_t> data(static_cast<const uint8_t*>(m.addr), len);
+  void* addr = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, m.fd_, 0);
+  if (addr == MAP_FAILED) return Fail(SysError("mmap", path, errno));
+  m.addr_ = addr;
+  m.len_ = len;
+  return m;
+}
 
+Result<std::shared_ptr<FileSegment>> FileSegment::Open(const std::string& path) {
+  auto mapped = MappedFile::Map(path);
+  if (!mapped) return Fail(std::move(mapped).error());
+  const std::span<const uint8_t> data = mapped->bytes();
   auto footer = ReadFooter(data);
   if (!footer) {
     if (footer.error().HasCode(kCodeUnsupportedVersion)) return Fail(std::move(footer).error());
@@ -58,61 +60,35 @@ Result<std::shared_ptr<FileSegment>> FileSegment::Open(const std::string& path) 
   }
   std::vector<std::string> names;
   std::vector<uint64_t> dict_locs;
-  const auto mem = data.first(len - kFooterSize);
-  if (auto s = LoadFields(mem, footer->layout.fieldsIndexOffset, &names, &dict_locs); !s) {
+  if (auto s = LoadFields(data.first(data.size() - kFooterSize), footer->layout.fieldsIndexOffset, &names,
+                          &dict_locs);
+      !s) {
     return Fail(fmt::format("segment file {}: {}", path, s.error().message()));
   }
   std::shared_ptr<FileSegment> seg(
-      new FileSegment(path, m.fd, data, *footer, std::move(names), std::move(dict_locs)));
-  m.fd = -1;
-  m.addr = nullptr;
+      new FileSegment(path, std::move(*mapped), *footer, std::move(names), std::move(dict_locs)));
+  // From here the segment owns the mapping: dropping it unmaps.
   if (auto s = seg->LoadDocValueReaders(); !s) {
-    // The segment owns the mapping now; dropping it unmaps.
     return Fail(fmt::format("segment file {}: {}", path, s.error().message()));
   }
   seg->ComputeSize();
   seg->size_ += path.size();
-  seg->size_ -= std::min<uint64_t>(seg->size_, len - kFooterSize);
+  seg->size_ -= std::min<uint64_t>(seg->size_, data.size() - kFooterSize);
   return seg;
 }
 
-FileSegment::FileSegment(std::string path, int fd, std::span<const uint8_t> data, const Footer& footer,
+// The base views the mapping before it moves into `mapping_`; moving it
+// keeps the address.
+FileSegment::FileSegment(std::string path, MappedFile mapping, const Footer& footer,
                          std::vector<std::string> fields_inv, std::vector<uint64_t> dict_locs)
-    : SegmentBase({}, data.first(data.size() - kFooterSize), 0, footer.layout, std::move(fields_inv),
+    : SegmentBase(mapping.bytes().first(mapping.bytes().size() - kFooterSize), footer.layout, std::move(fields_inv),
                   std::move(dict_locs)),
       path_(std::move(path)),
-      fd_(fd),
-      data_(data),
+      mapping_(std::move(mapping)),
       crc_(footer.crc) {}
 
-FileSegment::~FileSegment() { (void)Release(); }
-
-void FileSegment::AddRef() {
-  std::lock_guard lock(m_);
-  ++refs_;
-}
-
-Status FileSegment::DecRef() {
-  std::lock_guard lock(m_);
-  if (refs_ == 0) return {};
-  if (--refs_ > 0) return {};
-  return Release();
-}
-
-Status FileSegment::Release() {
-  if (data_.empty()) return {};
-  DropFieldFsts();
-  Status status;
-  if (::munmap(const_cast<uint8_t*>(data_.data()), data_.size()) != 0) status = Fail(SysError("munmap", path_, errno));
-  data_ = {};
-  if (::close(fd_) != 0 && status) status = Fail(SysError("close", path_, errno));
-  fd_ = -1;
-  return status;
-}
-
-Status FileSegment::Persist(const std::string& path) const {
-  return Fail(fmt::format("segment {} is already persisted; not writing it to {}", path_, path));
-}
+// Dictionaries opened on the mapping go before it does.
+FileSegment::~FileSegment() { DropFieldFsts(); }
 
 Result<uint64_t> FileSegment::DictAddr(std::string_view field) const {
   const uint64_t plus_one = FieldNumberPlusOne(field);

@@ -2,13 +2,11 @@
 // A version-15 segment read from a file: the whole file mapped read-only,
 // its sections read in place, the footer's values kept.
 //
-// The mapping lives until the last reference is dropped (DecRef/Close);
-// reads after that are a programming error. Reference counting is safe
-// for concurrent use.
+// The mapping and the descriptor live as long as the segment object, that
+// is until its last shared_ptr goes (see segment/segment.h).
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "plinth/v15/segment_base.h"
@@ -25,30 +23,43 @@ class FileSegment final : public SegmentBase, public segment::PersistedSegment {
 
   ~FileSegment() override;
 
-  void AddRef() override;
-  Status DecRef() override;
-  Status Close() override { return DecRef(); }
-  Status Persist(const std::string& path) const override;
   const std::string& Path() const override { return path_; }
 
   // The whole mapped file, footer included.
-  std::span<const uint8_t> Data() const { return data_; }
+  std::span<const uint8_t> Data() const { return mapping_.bytes(); }
   uint32_t CRC() const { return crc_; }
   uint32_t Version() const { return kVersion; }
   // Dictionary location of `field`; fails with "no such field '%s'".
   Result<uint64_t> DictAddr(std::string_view field) const;
 
  private:
-  FileSegment(std::string path, int fd, std::span<const uint8_t> data, const Footer& footer,
-              std::vector<std::string> fields_inv, std::vector<uint64_t> dict_locs);
-  Status Release();
+  // An open descriptor and its read-only mapping of the whole file,
+  // released together. Unmapping what this process mapped and closing a
+  // read-only descriptor lose nothing when they fail, so neither reports.
+  class MappedFile {
+   public:
+    MappedFile() = default;
+    MappedFile(MappedFile&& other) noexcept;
+    MappedFile& operator=(MappedFile&&) = delete;
+    ~MappedFile();
+
+    // Opens `path` read-only and maps all of it; a file too short to hold
+    // a footer is refused.
+    static Result<MappedFile> Map(const std::string& path);
+    std::span<const uint8_t> bytes() const { return {static_cast<const uint8_t*>(addr_), len_}; }
+
+   private:
+    int fd_ = -1;
+    void* addr_ = nullptr;
+    size_t len_ = 0;
+  };
+
+  FileSegment(std::string path, MappedFile mapping, const Footer& footer, std::vector<std::string> fields_inv,
+              std::vector<uint64_t> dict_locs);
 
   std::string path_;
-  int fd_;
-  std::span<const uint8_t> data_;
+  MappedFile mapping_;
   uint32_t crc_;
-  std::mutex m_;
-  uint64_t refs_ = 1;
 };
 
 }  // namespace nimbo::plinth::v15

@@ -8,7 +8,6 @@
 #include "plinth/v15/dictionary_writer.h"
 #include "plinth/v15/doc_value_index.h"
 #include "plinth/v15/postings_list.h"
-#include "plinth/v15/segment_file.h"
 #include "plinth/v15/stored_fields_reader.h"
 #include "plinth/v15/stored_value_iterator.h"
 
@@ -32,24 +31,9 @@ class DocVisitState final : public segment::DocVisitState {
 
 }  // namespace
 
-Result<std::shared_ptr<SegmentBase>> SegmentBase::InitSegmentBase(std::vector<uint8_t> mem, uint32_t mem_crc,
-                                                                  const SegmentLayout& layout,
-                                                                  std::vector<std::string> fields_inv,
-                                                                  std::vector<uint64_t> dict_locs) {
-  std::span<const uint8_t> view(mem);
-  std::shared_ptr<SegmentBase> sb(
-      new SegmentBase(std::move(mem), view, mem_crc, layout, std::move(fields_inv), std::move(dict_locs)));
-  NIMBO_RETURN_IF_ERROR(sb->LoadDocValueReaders());
-  sb->ComputeSize();
-  return sb;
-}
-
-SegmentBase::SegmentBase(std::vector<uint8_t> owned, std::span<const uint8_t> mem, uint32_t mem_crc,
-                         const SegmentLayout& layout, std::vector<std::string> fields_inv,
-                         std::vector<uint64_t> dict_locs)
-    : owned_(std::move(owned)),
-      mem_(mem),
-      mem_crc_(mem_crc),
+SegmentBase::SegmentBase(std::span<const uint8_t> mem, const SegmentLayout& layout,
+                         std::vector<std::string> fields_inv, std::vector<uint64_t> dict_locs)
+    : mem_(mem),
       layout_(layout),
       fields_inv_(std::move(fields_inv)),
       dict_locs_(std::move(dict_locs)) {
@@ -217,10 +201,6 @@ Result<std::unique_ptr<segment::DocVisitState>> SegmentBase::VisitDocValues(
     });
   }
   return std::unique_ptr<segment::DocVisitState>(std::move(dvs));
-}
-
-Status SegmentBase::Persist(const std::string& path) const {
-  return WriteSegmentFile(path, mem_, mem_crc_, layout_);
 }
 
 }  // namespace nimbo::plinth::v15

@@ -1,7 +1,8 @@
 #pragma once
 // An open version-15 segment over the bytes of its sections (everything
-// but the footer): built in memory and owning its buffer, or mapped from a
-// file (see file_segment.h).
+// but the footer): the reading both kinds share. The bytes belong to the
+// subclass: a buffer built in memory (memory_segment.h) or a mapped file
+// (file_segment.h), kept for the segment's lifetime.
 //
 // Reads are safe from many threads at once: the only state a read changes
 // is the cache of opened dictionaries, under `m_`. Dictionaries, lists,
@@ -27,23 +28,11 @@
 
 namespace nimbo::plinth::v15 {
 
-class SegmentBase : public segment::Segment,
-                    public segment::DocValueVisitable,
-                    public segment::UnpersistedSegment {
+class SegmentBase : public segment::Segment, public segment::DocValueVisitable {
  public:
-  // Wraps finished bytes built in memory, with the CRC of all of them.
-  static Result<std::shared_ptr<SegmentBase>> InitSegmentBase(std::vector<uint8_t> mem, uint32_t mem_crc,
-                                                              const SegmentLayout& layout,
-                                                              std::vector<std::string> fields_inv,
-                                                              std::vector<uint64_t> dict_locs);
-
   ~SegmentBase() override;
 
-  // segment::Segment. An in-memory segment owns no outside resource, so its
-  // reference counting does nothing.
-  void AddRef() override {}
-  Status DecRef() override { return {}; }
-  Status Close() override { return {}; }
+  // segment::Segment.
   uint64_t Count() const override { return layout_.numDocs; }
   Result<std::unique_ptr<segment::TermDictionary>> Dictionary(std::string_view field) override;
   Result<std::optional<std::string_view>> DocID(uint64_t number) const override;
@@ -57,9 +46,6 @@ class SegmentBase : public segment::Segment,
                                                                  const index::DocValueVisitor& visitor,
                                                                  std::unique_ptr<segment::DocVisitState> state) override;
   Result<std::vector<std::string>> VisitableDocValueFields() const override { return dv_names_; }
-
-  // segment::UnpersistedSegment.
-  Status Persist(const std::string& path) const override;
 
   // For this format's readers and merger.
   std::span<const uint8_t> mem() const { return mem_; }
@@ -78,10 +64,9 @@ class SegmentBase : public segment::Segment,
   Result<const weft::FST*> FieldFst(uint64_t field);
 
  protected:
-  // `mem` is borrowed from `owned` (in memory) or from a mapping the
-  // subclass keeps for the segment's lifetime.
-  SegmentBase(std::vector<uint8_t> owned, std::span<const uint8_t> mem, uint32_t mem_crc, const SegmentLayout& layout,
-              std::vector<std::string> fields_inv, std::vector<uint64_t> dict_locs);
+  // `mem` stays valid, and unchanged, for the segment's lifetime.
+  SegmentBase(std::span<const uint8_t> mem, const SegmentLayout& layout, std::vector<std::string> fields_inv,
+              std::vector<uint64_t> dict_locs);
   Status LoadDocValueReaders();
   void ComputeSize();
   // Releases the opened dictionaries; done before the bytes go away.
@@ -94,9 +79,7 @@ class SegmentBase : public segment::Segment,
   std::unique_ptr<VisitContext> TakeVisitContext() const;
   void ReturnVisitContext(std::unique_ptr<VisitContext> ctx) const;
 
-  std::vector<uint8_t> owned_;
   std::span<const uint8_t> mem_;
-  uint32_t mem_crc_;
   SegmentLayout layout_;
   std::vector<std::string> fields_inv_;
   std::unordered_map<std::string, uint64_t, StringHash, std::equal_to<>> fields_map_;

@@ -132,9 +132,6 @@ TEST_F(SegmentMergeTest, ClosingGivesUpAndLeavesNoFile) {
 // A segment of some other format: nothing of it may be read.
 class ForeignSegment final : public segment::Segment {
  public:
-  void AddRef() override {}
-  Status DecRef() override { return {}; }
-  Status Close() override { return {}; }
   uint64_t Count() const override { return 1; }
   Result<std::unique_ptr<segment::TermDictionary>> Dictionary(std::string_view) override { return unread(); }
   Result<std::optional<std::string_view>> DocID(uint64_t) const override { return unread(); }

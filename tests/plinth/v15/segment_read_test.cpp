@@ -366,10 +366,56 @@ TEST_F(SegmentReadTest, ConcurrentReadersOfOneFileSegment) {
   }
   for (auto& th : threads) th.join();
   EXPECT_EQ(mismatches.load(), 0);
-  file->AddRef();
-  EXPECT_TRUE(file->DecRef());
-  EXPECT_EQ(file->Count(), 2000u);  // still mapped: one reference left
-  EXPECT_TRUE(file->Close());
+}
+
+// Whether this process has `path` (canonical) mapped.
+bool Mapped(const std::string& path) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.ends_with(" " + path)) return true;
+  }
+  return false;
+}
+
+// Each holder (a snapshot, a merge) keeps a shared_ptr; the file is mapped
+// until the last one goes, and readable through it until then.
+TEST_F(SegmentReadTest, AFileSegmentStaysMappedUntilItsLastHolderLetsGo) {
+  Docs docs = testing::KindsCorpus();
+  const Model model = testing::ModelOf(docs);
+  auto built = Build(docs);
+  const std::string path = File("held.seg");
+  ASSERT_TRUE(dynamic_cast<segment::UnpersistedSegment&>(*built).Persist(path));
+  const std::string mapped = std::filesystem::canonical(path).string();
+  ASSERT_FALSE(Mapped(mapped));
+
+  auto opened = plugin_.Open(path);
+  ASSERT_TRUE(opened) << opened.error().message();
+  std::shared_ptr<segment::Segment> first = std::move(*opened);
+  std::shared_ptr<segment::Segment> second = first;
+  EXPECT_TRUE(Mapped(mapped));
+  first.reset();
+  EXPECT_TRUE(Mapped(mapped));
+  testing::ExpectSegmentMatches(*second, model);
+  second.reset();
+  EXPECT_FALSE(Mapped(mapped));
+}
+
+// Only a segment built in memory can be written out; one read from a file
+// says where it lives instead.
+TEST_F(SegmentReadTest, OnlyInMemorySegmentsAreUnpersisted) {
+  Docs docs = testing::KindsCorpus();
+  auto built = Build(docs);
+  EXPECT_NE(dynamic_cast<segment::UnpersistedSegment*>(built.get()), nullptr);
+  EXPECT_EQ(dynamic_cast<segment::PersistedSegment*>(built.get()), nullptr);
+
+  const std::string path = File("persisted.seg");
+  ASSERT_TRUE(dynamic_cast<segment::UnpersistedSegment&>(*built).Persist(path));
+  auto file = plugin_.Open(path);
+  ASSERT_TRUE(file) << file.error().message();
+  EXPECT_EQ(dynamic_cast<segment::UnpersistedSegment*>(file->get()), nullptr);
+  auto* persisted = dynamic_cast<segment::PersistedSegment*>(file->get());
+  ASSERT_NE(persisted, nullptr);
+  EXPECT_EQ(persisted->Path(), path);
 }
 
 }  // namespace

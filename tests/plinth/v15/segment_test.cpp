@@ -81,8 +81,6 @@ TEST_F(SegmentTest, BuiltPersistedAndMergedSegmentsAnswerWhatWentIn) {
     ASSERT_TRUE(reopened) << reopened.error().message();
     testing::ExpectSegmentMatches(**reopened, testing::MergedModel({&model, &model}, {nullptr, nullptr}));
     EXPECT_EQ(merged->bytesWritten, std::filesystem::file_size(merged_path));
-    ASSERT_TRUE((*reopened)->Close());
-    ASSERT_TRUE(file->Close());
   }
 }
 

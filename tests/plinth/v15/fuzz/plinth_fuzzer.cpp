@@ -152,7 +152,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (seg) {
     nimbo::plinth::v15::ReadEverything(**seg);
     nimbo::plinth::v15::MergeEverything(*seg);
-    (void)(*seg)->Close();
   }
   return 0;
 }
