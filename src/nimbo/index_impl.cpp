@@ -216,7 +216,9 @@ Status IndexImpl::DeleteInternal(std::string_view key) {
 namespace {
 
 // A dictionary that keeps its index's read lock and reader until closed, so
-// Close() of the index waits for it.
+// Close() of the index waits for it. Closed or dropped, it lets go of the
+// dictionary, then the reader, then the lock: the reverse of the members'
+// order.
 class LockedFieldDict final : public index::FieldDict {
  public:
   LockedFieldDict(std::shared_lock<std::shared_mutex> lock, index::IndexReaderHandle reader,
@@ -225,18 +227,18 @@ class LockedFieldDict final : public index::FieldDict {
 
   Result<std::optional<index::DictEntry>> Next() override { return dict_->Next(); }
 
+  // The first close error wins; everything is released however closing goes.
   Status Close() override {
-    // The lock is released however closing goes.
-    auto release = std::move(lock_);
-    auto dictClosed = dict_->Close();
+    auto dictClosed = dict_.Close();
     auto readerClosed = reader_.Close();
+    lock_ = {};
     return dictClosed ? readerClosed : dictClosed;
   }
 
  private:
   std::shared_lock<std::shared_mutex> lock_;
   index::IndexReaderHandle reader_;
-  std::unique_ptr<index::FieldDict> dict_;
+  index::ReaderHandle<index::FieldDict> dict_;
 };
 
 }  // namespace

@@ -239,6 +239,9 @@ TEST_F(IndexImplTest, ReadersAreClosedOnEveryPathAndTheirCloseErrorsReported) {
   EXPECT_EQ(open, 1);  // the dictionary keeps its reader
   EXPECT_TRUE((*dict)->Close());
   EXPECT_EQ(open, 0);
+  // A dictionary dropped without closing lets go of its reader (and lock).
+  ASSERT_TRUE(index->FieldDict("f"));
+  EXPECT_EQ(open, 0);
 
   testing::FakeState().failFieldDict = true;
   EXPECT_EQ(index->FieldDict("f").error().message(), "fake reader has no dictionaries");
