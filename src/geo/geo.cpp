@@ -141,9 +141,8 @@ Result<double> ParseDistance(std::string_view text) {
   for (const auto& unit : kUnits) {
     for (const auto suffix : unit.suffixes) {
       if (text.ends_with(suffix)) {
-        auto number = parseDouble(text.substr(0, text.size() - suffix.size()));
-        if (!number) return Fail(number.error());
-        return *number * unit.meters;
+        NIMBO_ASSIGN_OR_RETURN(auto number, parseDouble(text.substr(0, text.size() - suffix.size())));
+        return number * unit.meters;
       }
     }
   }

@@ -37,13 +37,12 @@ Result<unsigned> PrefixCodedShift(std::string_view code) {
 }
 
 Result<int64_t> PrefixCodedInt64(std::string_view code) {
-  auto shift = PrefixCodedShift(code);
-  if (!shift) return Fail(shift.error());
+  NIMBO_ASSIGN_OR_RETURN(auto shift, PrefixCodedShift(code));
   uint64_t u = 0;
   for (size_t i = 1; i < code.size(); ++i) {
     u = (u << 7) | static_cast<unsigned char>(code[i]);
   }
-  return static_cast<int64_t>((u << *shift) ^ 0x8000000000000000ull);
+  return static_cast<int64_t>((u << shift) ^ 0x8000000000000000ull);
 }
 
 uint64_t Interleave(uint64_t a, uint64_t b) {

@@ -54,10 +54,9 @@ template <typename T>
 Result<std::shared_ptr<const T>> ConcurrentCache<T>::ItemNamed(std::string_view name, Cache& cache) {
   if (auto found = find(name)) return found;
   static const boost::json::object kNoConfig;
-  auto built = build<T>(name, kNoConfig, cache);
-  if (!built) return built;
+  NIMBO_ASSIGN_OR_RETURN(auto built, build<T>(name, kNoConfig, cache));
   std::unique_lock lock(mutex_);
-  auto [it, inserted] = items_.try_emplace(std::string(name), std::move(*built));
+  auto [it, inserted] = items_.try_emplace(std::string(name), std::move(built));
   return it->second;
 }
 
@@ -72,10 +71,9 @@ Result<std::shared_ptr<const T>> ConcurrentCache<T>::DefineItem(std::string_view
     return Fail(type.error());
   }
   if (find(name) != nullptr) return Fail(alreadyDefined<T>(name));
-  auto built = build<T>(*type, config, cache);
-  if (!built) return built;
+  NIMBO_ASSIGN_OR_RETURN(auto built, build<T>(*type, config, cache));
   std::unique_lock lock(mutex_);
-  auto [it, inserted] = items_.try_emplace(std::string(name), std::move(*built));
+  auto [it, inserted] = items_.try_emplace(std::string(name), std::move(built));
   if (!inserted) return Fail(alreadyDefined<T>(name));
   return it->second;
 }

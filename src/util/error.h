@@ -56,9 +56,31 @@ inline std::unexpected<Error> Fail(Error error) {
   } while (0)
 
 // Returns early from a function returning Status or Result<T> when `expr`
-// (a Status) failed.
+// (a Status, or a Result whose value is not needed) failed.
 #define NIMBO_RETURN_IF_ERROR(expr)                            \
   do {                                                         \
     if (auto nimbo_status_ = (expr); !nimbo_status_)           \
       return ::std::unexpected(std::move(nimbo_status_).error()); \
   } while (0)
+
+// Evaluates `expr` (a Result<T>); when it failed, returns its error from the
+// enclosing function (which returns Status or Result<U>), else initialises
+// or assigns `lhs` from its value, moved out:
+//
+//   NIMBO_ASSIGN_OR_RETURN(auto file, OpenFile(path));
+//   NIMBO_ASSIGN_OR_RETURN(layout_.docValueOffset, WriteDocValues(w));
+//
+// A declaration as `lhs` is in scope after the macro. The Result itself
+// lives to the end of the enclosing scope, so `auto&& lhs` binds to the
+// value in place instead of moving it. A statement, not an expression: not
+// usable as the body of an unbraced if or loop.
+#define NIMBO_ASSIGN_OR_RETURN(lhs, ...) \
+  NIMBO_ASSIGN_OR_RETURN_IMPL_(NIMBO_CONCAT_(nimbo_result_, __LINE__), lhs, __VA_ARGS__)
+
+#define NIMBO_ASSIGN_OR_RETURN_IMPL_(result, lhs, ...)                \
+  auto result = (__VA_ARGS__);                                       \
+  if (!result) return ::std::unexpected(std::move(result).error()); \
+  lhs = *std::move(result)
+
+#define NIMBO_CONCAT_(a, b) NIMBO_CONCAT_IMPL_(a, b)
+#define NIMBO_CONCAT_IMPL_(a, b) a##b
