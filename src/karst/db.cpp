@@ -173,9 +173,8 @@ Status DB::Init() {
 
 Status DB::ReadPageSize(uint64_t file_size) {
   uint8_t buf[4096];
-  auto n = ReadAt(fd_, buf, sizeof buf, 0);
-  if (!n) return Fail(n.error());
-  if (*n < sizeof buf) return Fail(ErrInvalid());
+  NIMBO_ASSIGN_OR_RETURN(auto n, ReadAt(fd_, buf, sizeof buf, 0));
+  if (n < sizeof buf) return Fail(ErrInvalid());
   Meta m0 = Meta::Decode(buf + kPageHeaderSize);
   if (m0.Validate(file_size)) {
     page_size_ = m0.page_size;
@@ -185,9 +184,8 @@ Status DB::ReadPageSize(uint64_t file_size) {
   for (uint32_t size = kMinPageSize; size <= kMaxPageSize; size *= 2) {
     if (uint64_t{2} * size > file_size) break;
     uint8_t meta[kPageHeaderSize + kMetaSize];
-    auto got = ReadAt(fd_, meta, sizeof meta, size);
-    if (!got) return Fail(got.error());
-    if (*got < sizeof meta) break;
+    NIMBO_ASSIGN_OR_RETURN(auto got, ReadAt(fd_, meta, sizeof meta, size));
+    if (got < sizeof meta) break;
     Meta m1 = Meta::Decode(meta + kPageHeaderSize);
     if (m1.page_size == size && m1.Validate(file_size)) {
       page_size_ = size;
@@ -213,9 +211,8 @@ Status DB::Mmap(uint64_t min_size) {
   struct stat st;
   if (::fstat(fd_, &st) != 0) return Fail(ErrMmapStat(std::strerror(errno)));
   if (static_cast<uint64_t>(st.st_size) < uint64_t{2} * page_size_) return Fail(ErrFileSizeTooSmall());
-  auto size = MmapSize(std::max<uint64_t>(st.st_size, min_size));
-  if (!size) return Fail(size.error());
-  void* p = ::mmap(nullptr, *size, PROT_READ, MAP_SHARED, fd_, 0);
+  NIMBO_ASSIGN_OR_RETURN(auto size, MmapSize(std::max<uint64_t>(st.st_size, min_size)));
+  void* p = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd_, 0);
   if (p == MAP_FAILED) return Fail(ErrIo("mmap", errno));
 
   // Readers leave the old mapping before it goes.
@@ -227,7 +224,7 @@ Status DB::Mmap(uint64_t min_size) {
   if (rwtx_ != nullptr) rwtx_->Dereference();
   if (data_ != nullptr) ::munmap(const_cast<uint8_t*>(data_), map_size_);
   data_ = static_cast<const uint8_t*>(p);
-  map_size_ = *size;
+  map_size_ = size;
   {
     std::lock_guard lock(map_mu_);
     map_exclusive_ = false;
@@ -257,10 +254,9 @@ Status DB::LoadMetas() {
 
 Status DB::LoadFreelist() {
   if (meta_.freelist == kNoFreelist) {
-    auto tx = Begin(false);
-    if (!tx) return Fail(tx.error());
-    auto unreachable = UnreachablePages(**tx);
-    (void)(*tx)->Rollback();
+    NIMBO_ASSIGN_OR_RETURN(auto tx, Begin(false));
+    auto unreachable = UnreachablePages(*tx);
+    (void)tx->Rollback();
     if (!unreachable) return Fail(unreachable.error());
     freelist_.ReadIds(std::move(*unreachable));
     // Write the free list at once.
@@ -402,21 +398,19 @@ void DB::ReturnPageBuffer(std::unique_ptr<uint8_t[]> buffer) {
 }
 
 Status DB::Update(const std::function<Status(Tx&)>& f) {
-  auto tx = Begin(true);
-  if (!tx) return Fail(tx.error());
-  if (auto done = f(**tx); !done) {
-    (void)(*tx)->Rollback();
+  NIMBO_ASSIGN_OR_RETURN(auto tx, Begin(true));
+  if (auto done = f(*tx); !done) {
+    (void)tx->Rollback();
     return done;
   }
-  return (*tx)->Commit();
+  return tx->Commit();
 }
 
 Status DB::View(const std::function<Status(Tx&)>& f) {
-  auto tx = Begin(false);
-  if (!tx) return Fail(tx.error());
-  Status done = f(**tx);
-  if (done && !(*tx)->Err()) done = (*tx)->Err();
-  (void)(*tx)->Rollback();
+  NIMBO_ASSIGN_OR_RETURN(auto tx, Begin(false));
+  Status done = f(*tx);
+  if (done && !tx->Err()) done = tx->Err();
+  (void)tx->Rollback();
   return done;
 }
 

@@ -174,22 +174,20 @@ void Freelist::ReadIds(std::vector<Pgid> ids) {
 }
 
 Status Freelist::Read(const PageView& page, Pgid max_pgid) {
-  auto ids = Decode(page, max_pgid);
-  if (!ids) return Fail(ids.error());
+  NIMBO_ASSIGN_OR_RETURN(auto ids, Decode(page, max_pgid));
   pending_.clear();
   allocs_.clear();
-  ReadIds(std::move(*ids));
+  ReadIds(std::move(ids));
   return {};
 }
 
 Status Freelist::Reload(const PageView& page, Pgid max_pgid) {
-  auto ids = Decode(page, max_pgid);
-  if (!ids) return Fail(ids.error());
+  NIMBO_ASSIGN_OR_RETURN(auto ids, Decode(page, max_pgid));
   std::unordered_set<Pgid> pending;
   for (const auto& [txid, p] : pending_) pending.insert(p.ids.begin(), p.ids.end());
   std::vector<Pgid> free;
-  free.reserve(ids->size());
-  for (Pgid id : *ids) {
+  free.reserve(ids.size());
+  for (Pgid id : ids) {
     if (!pending.contains(id)) free.push_back(id);
   }
   ReadIds(std::move(free));

@@ -262,11 +262,10 @@ Status Node::Spill() {
     }
     size_t count = (node->Size() + tx->page_size_ - 1) / tx->page_size_;
     Pgid id = 0;
-    auto page = tx->Allocate(count, &id);
-    if (!page) return Fail(page.error());
+    NIMBO_ASSIGN_OR_RETURN(auto page, tx->Allocate(count, &id));
     NIMBO_CHECK_MSG(id < tx->meta_.pgid, "page number above the high-water mark");
     node->pgid_ = id;
-    node->Write(*page);
+    node->Write(page);
     node->spilled_ = true;
     if (node->parent_ != nullptr) {
       std::string_view key = node->key_.empty() ? node->items_.front().key : node->key_;

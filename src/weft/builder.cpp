@@ -74,9 +74,7 @@ Status Builder::CompileFrom(size_t level) {
   uint64_t addr = kNoneAddr;
   while (unfinished_.size() > level + 1) {
     BuilderNode* node = addr == kNoneAddr ? unfinished_.PopEmpty() : unfinished_.PopFreeze(addr);
-    auto compiled = Compile(node);
-    if (!compiled) return Fail(compiled.error());
-    addr = *compiled;
+    NIMBO_ASSIGN_OR_RETURN(addr, Compile(node));
   }
   if (addr != kNoneAddr) unfinished_.TopLastFreeze(addr);
   return {};
@@ -93,11 +91,10 @@ Result<uint64_t> Builder::Compile(BuilderNode* node) {
     builder_node_pool_.Put(node);
     return found;
   }
-  auto addr = encoder_.EncodeState(*node, last_addr_);
-  if (!addr) return addr;
-  *cell_addr = *addr;
-  last_addr_ = *addr;
-  return *addr;
+  NIMBO_ASSIGN_OR_RETURN(auto addr, encoder_.EncodeState(*node, last_addr_));
+  *cell_addr = addr;
+  last_addr_ = addr;
+  return addr;
 }
 
 Status Builder::Close() {
@@ -105,9 +102,8 @@ Status Builder::Close() {
   closed_ = true;
   NIMBO_RETURN_IF_ERROR(CompileFrom(0));
   BuilderNode* root = unfinished_.PopEmpty();
-  auto root_addr = Compile(root);
-  if (!root_addr) return Fail(root_addr.error());
-  return encoder_.FinishV1(len_, *root_addr);
+  NIMBO_ASSIGN_OR_RETURN(auto root_addr, Compile(root));
+  return encoder_.FinishV1(len_, root_addr);
 }
 
 }  // namespace nimbo::weft

@@ -12,9 +12,8 @@ Status WriteFixed(Writer* w, uint64_t a, uint64_t b, const char* what) {
   uint8_t buf[16];
   WritePacked(buf, a, 8);
   WritePacked(buf + 8, b, 8);
-  auto n = w->Write(buf);
-  if (!n) return Fail(n.error());
-  if (*n != sizeof buf) return Fail(fmt::format("short write of {} {}/{}", what, *n, sizeof buf));
+  NIMBO_ASSIGN_OR_RETURN(auto n, w->Write(buf));
+  if (n != sizeof buf) return Fail(fmt::format("short write of {} {}/{}", what, n, sizeof buf));
   return {};
 }
 
@@ -45,9 +44,8 @@ Result<uint64_t> Encoder::EncodeState(const BuilderNode& node, uint64_t last_add
   } else {
     EncodeMultiTransition(node);
   }
-  auto n = w_->Write(scratch_);
-  if (!n) return Fail(n.error());
-  if (*n != scratch_.size()) return Fail(fmt::format("short write {}/{}", *n, scratch_.size()));
+  NIMBO_ASSIGN_OR_RETURN(auto n, w_->Write(scratch_));
+  if (n != scratch_.size()) return Fail(fmt::format("short write {}/{}", n, scratch_.size()));
   offset_ += scratch_.size();
   return offset_ - 1;
 }

@@ -50,9 +50,8 @@ void FST::Close() {
 Result<std::optional<uint64_t>> FST::Get(std::string_view key) const { return GetReader().Get(key); }
 
 Result<bool> FST::Contains(std::string_view key) const {
-  auto v = Get(key);
-  if (!v) return Fail(v.error());
-  return v->has_value();
+  NIMBO_ASSIGN_OR_RETURN(auto v, Get(key));
+  return v.has_value();
 }
 
 Reader FST::GetReader() const { return Reader(*this); }

@@ -20,9 +20,8 @@ Result<size_t> BufferedWriter::Write(std::span<const uint8_t> bytes) {
 
 Status BufferedWriter::Drain() {
   if (used_ == 0) return {};
-  auto n = under_->Write({buffer_.data(), used_});
-  if (!n) return Fail(n.error());
-  if (*n != used_) return Fail(fmt::format("short write {}/{}", *n, used_));
+  NIMBO_ASSIGN_OR_RETURN(auto n, under_->Write({buffer_.data(), used_}));
+  if (n != used_) return Fail(fmt::format("short write {}/{}", n, used_));
   used_ = 0;
   return {};
 }

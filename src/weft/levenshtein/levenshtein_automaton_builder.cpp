@@ -13,9 +13,8 @@ Result<LevenshteinAutomatonBuilder> LevenshteinAutomatonBuilder::New(uint8_t max
     return Fail(fmt::format("levenshtein distance {} exceeds the supported maximum {}", max_distance,
                             kMaxSupportedDistance));
   }
-  auto pdfa = ParametricDFA::FromNFA(LevenshteinNFA(max_distance, transpositions));
-  if (!pdfa) return Fail(pdfa.error());
-  return LevenshteinAutomatonBuilder(std::move(*pdfa));
+  NIMBO_ASSIGN_OR_RETURN(auto pdfa, ParametricDFA::FromNFA(LevenshteinNFA(max_distance, transpositions)));
+  return LevenshteinAutomatonBuilder(std::move(pdfa));
 }
 
 Result<DFA> LevenshteinAutomatonBuilder::BuildDfa(std::string_view query, uint8_t distance) const {

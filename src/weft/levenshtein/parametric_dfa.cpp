@@ -145,19 +145,17 @@ Result<DFA> ParametricDFA::BuildDfa(std::string_view query, uint8_t ed) const {
       const Transition& t = transitions_[size_t{shape} * transitionStride_ + chi];
       return number(t.destShapeID, t.destShapeID == 0 ? 0 : offset + t.deltaOffset);
     };
-    auto def = successor(0);
-    if (!def) return Fail(def.error());
+    NIMBO_ASSIGN_OR_RETURN(auto def, successor(0));
     Distance distance = Distance::Atleast(maxDistance_ + 1);
     const uint32_t remaining = query_len - offset;
     if (shape != 0 && remaining < diameter_) {
       const uint8_t d = distance_[size_t{shape} * diameter_ + remaining];
       distance = d <= maxDistance_ ? Distance::Exact(d) : Distance::Atleast(d);
     }
-    if (auto s = builder.AddState(static_cast<uint32_t>(i), *def, distance); !s) return wrap(s.error());
+    if (auto s = builder.AddState(static_cast<uint32_t>(i), def, distance); !s) return wrap(s.error());
     for (size_t c = 0; c < alphabet.chars.size(); ++c) {
-      auto to = successor(Alphabet::Window(alphabet.vectors[c], offset, diameter_));
-      if (!to) return Fail(to.error());
-      if (auto s = builder.AddTransition(static_cast<uint32_t>(i), alphabet.chars[c], *to); !s) {
+      NIMBO_ASSIGN_OR_RETURN(auto to, successor(Alphabet::Window(alphabet.vectors[c], offset, diameter_)));
+      if (auto s = builder.AddTransition(static_cast<uint32_t>(i), alphabet.chars[c], to); !s) {
         return wrap(s.error());
       }
     }

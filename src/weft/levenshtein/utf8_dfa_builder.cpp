@@ -28,26 +28,22 @@ Result<uint32_t> Utf8DFABuilder::Get(uint32_t state, unsigned k) {
   index_[slot] = static_cast<int32_t>(s);
   if (k > 0) {
     // A continuation state swallows one byte and moves a level down.
-    auto lower = Get(state, k - 1);
-    if (!lower) return lower;
-    Fill(s, *lower);
+    NIMBO_ASSIGN_OR_RETURN(auto lower, Get(state, k - 1));
+    Fill(s, lower);
   }
   return s;
 }
 
 Status Utf8DFABuilder::AddState(uint32_t state, uint32_t default_successor, Distance distance) {
-  auto self = Get(state, 0);
-  if (!self) return Fail(self.error());
-  distances_[*self] = distance;
+  NIMBO_ASSIGN_OR_RETURN(auto self, Get(state, 0));
+  distances_[self] = distance;
   if (state >= default_of_.size()) default_of_.resize(state + 1, 0);
   default_of_[state] = default_successor;
   uint32_t level[4];
   for (unsigned k = 0; k < 4; ++k) {
-    auto s = Get(default_successor, k);
-    if (!s) return Fail(s.error());
-    level[k] = *s;
+    NIMBO_ASSIGN_OR_RETURN(level[k], Get(default_successor, k));
   }
-  uint32_t* t = transitions_.data() + size_t{*self} * 256;
+  uint32_t* t = transitions_.data() + size_t{self} * 256;
   std::fill(t, t + 0xC0, level[0]);
   std::fill(t + 0xC0, t + 0xE0, level[1]);
   std::fill(t + 0xE0, t + 0xF0, level[2]);
@@ -56,14 +52,12 @@ Status Utf8DFABuilder::AddState(uint32_t state, uint32_t default_successor, Dist
 }
 
 Status Utf8DFABuilder::AddTransition(uint32_t from, char32_t c, uint32_t to) {
-  auto cur = Get(from, 0);
-  if (!cur) return Fail(cur.error());
-  auto target = Get(to, 0);
-  if (!target) return Fail(target.error());
+  NIMBO_ASSIGN_OR_RETURN(auto cur, Get(from, 0));
+  NIMBO_ASSIGN_OR_RETURN(auto target, Get(to, 0));
   const uint32_t def = default_of_[from];
   uint8_t bytes[4];
   const int n = utf8::EncodeRune(c, bytes);
-  uint32_t at = *cur;
+  uint32_t at = cur;
   for (int i = 0; i + 1 < n; ++i) {
     auto default_here = Get(def, static_cast<unsigned>(n - 1 - i));
     auto default_below = Get(def, static_cast<unsigned>(n - 2 - i));
@@ -76,14 +70,13 @@ Status Utf8DFABuilder::AddTransition(uint32_t from, char32_t c, uint32_t to) {
     }
     at = next;
   }
-  transitions_[size_t{at} * 256 + bytes[n - 1]] = *target;
+  transitions_[size_t{at} * 256 + bytes[n - 1]] = target;
   return {};
 }
 
 Result<DFA> Utf8DFABuilder::Build(uint8_t ed) {
-  auto init = Get(initial_state_, 0);
-  if (!init) return Fail(init.error());
-  return DFA(std::move(transitions_), std::move(distances_), *init, ed);
+  NIMBO_ASSIGN_OR_RETURN(auto init, Get(initial_state_, 0));
+  return DFA(std::move(transitions_), std::move(distances_), init, ed);
 }
 
 }  // namespace nimbo::weft::levenshtein

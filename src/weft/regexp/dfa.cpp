@@ -67,10 +67,9 @@ class DfaBuilder {
     dfa_.next_.resize(256, 0);
     set_.Clear();
     AddClosure(0);
-    auto start = StateFor();
-    if (!start) return Fail(start.error());
+    NIMBO_ASSIGN_OR_RETURN(auto start, StateFor());
     std::vector<uint32_t> todo;
-    if (*start != 0) todo.push_back(*start);
+    if (start != 0) todo.push_back(start);
     while (!todo.empty()) {
       uint32_t s = todo.back();
       todo.pop_back();
@@ -95,9 +94,7 @@ class DfaBuilder {
           set_.Clear();
           for (uint32_t i : buckets_[c]) AddClosure(i + 1);
           const size_t before = insts_.size();
-          auto state = StateFor();
-          if (!state) return Fail(state.error());
-          next = *state;
+          NIMBO_ASSIGN_OR_RETURN(next, StateFor());
           if (insts_.size() > before) todo.push_back(next);
         }
         for (int b = lo; b <= hi; ++b) dfa_.next_[size_t{s} * 256 + b] = next;

@@ -36,8 +36,7 @@ class Parser {
   Result<NodePtr> Run() {
     if (!ValidUtf8(src_)) return Error("invalid UTF-8", src_);
     uint16_t flags = 0;
-    auto n = ParseAlternation(flags);
-    if (!n) return n;
+    NIMBO_ASSIGN_OR_RETURN(auto n, ParseAlternation(flags));
     if (pos_ < src_.size()) return Error("unexpected )", src_);
     return n;
   }
@@ -87,9 +86,8 @@ void FinishItem(std::vector<char32_t>& item, uint16_t flags, bool negate) {
 Result<NodePtr> Parser::ParseAlternation(uint16_t& flags) {
   std::vector<NodePtr> branches;
   for (;;) {
-    auto branch = ParseConcat(flags);
-    if (!branch) return branch;
-    branches.push_back(std::move(*branch));
+    NIMBO_ASSIGN_OR_RETURN(auto branch, ParseConcat(flags));
+    branches.push_back(std::move(branch));
     if (Peek() != '|' || AtEnd()) break;
     ++pos_;
   }
@@ -137,16 +135,14 @@ Result<NodePtr> Parser::ParseConcat(uint16_t& flags) {
     switch (c) {
       case '(': {
         bool flags_only = false;
-        auto g = ParseGroup(flags, &flags_only);
-        if (!g) return g;
+        NIMBO_ASSIGN_OR_RETURN(auto g, ParseGroup(flags, &flags_only));
         if (flags_only) continue;
-        atom = std::move(*g);
+        atom = std::move(g);
         break;
       }
       case '[': {
-        auto cls = ParseClass(flags);
-        if (!cls) return cls;
-        atom = std::move(*cls);
+        NIMBO_ASSIGN_OR_RETURN(auto cls, ParseClass(flags));
+        atom = std::move(cls);
         break;
       }
       case '.':
@@ -176,9 +172,8 @@ Result<NodePtr> Parser::ParseConcat(uint16_t& flags) {
           }
           continue;
         }
-        auto e = ParseEscape(flags);
-        if (!e) return e;
-        atom = std::move(*e);
+        NIMBO_ASSIGN_OR_RETURN(auto e, ParseEscape(flags));
+        atom = std::move(e);
         break;
       }
       default:
@@ -275,20 +270,18 @@ Result<NodePtr> Parser::ParseGroup(uint16_t& flags, bool* flags_only) {
           return Error("invalid or unsupported Perl syntax", src_.substr(start, pos_ - start));
         }
       }
-      auto body = ParseAlternation(inner);
-      if (!body) return body;
+      NIMBO_ASSIGN_OR_RETURN(auto body, ParseAlternation(inner));
       if (Peek() != ')' || AtEnd()) return Error("missing closing )", src_);
       ++pos_;
       return body;
     }
   }
-  auto body = ParseAlternation(inner);
-  if (!body) return body;
+  NIMBO_ASSIGN_OR_RETURN(auto body, ParseAlternation(inner));
   if (Peek() != ')' || AtEnd()) return Error("missing closing )", src_);
   ++pos_;
   auto cap = std::make_unique<Node>(Op::kCapture);
   cap->name = std::move(name);
-  cap->sub.push_back(std::move(*body));
+  cap->sub.push_back(std::move(body));
   return cap;
 }
 
@@ -400,10 +393,9 @@ Result<NodePtr> Parser::ParseEscape(uint16_t flags) {
     CleanClass(ranges);
     return MakeClass(std::move(ranges));
   }
-  auto r = ParseEscapeRune();
-  if (!r) return Fail(r.error());
+  NIMBO_ASSIGN_OR_RETURN(auto r, ParseEscapeRune());
   auto lit = std::make_unique<Node>(Op::kLiteral, flags & kFoldCase);
-  lit->runes.push_back(*r);
+  lit->runes.push_back(r);
   return lit;
 }
 
@@ -443,17 +435,14 @@ Result<NodePtr> Parser::ParseClass(uint16_t flags) {
       if (Peek() == '\\') return ParseEscapeRune();
       return NextRune();
     };
-    auto lo = class_rune();
-    if (!lo) return Fail(lo.error());
-    char32_t hi = *lo;
+    NIMBO_ASSIGN_OR_RETURN(auto lo, class_rune());
+    char32_t hi = lo;
     if (Peek() == '-' && pos_ + 1 < src_.size() && src_[pos_ + 1] != ']') {
       ++pos_;
-      auto h = class_rune();
-      if (!h) return Fail(h.error());
-      hi = *h;
-      if (hi < *lo) return Error("invalid character class range", src_.substr(item_start, pos_ - item_start));
+      NIMBO_ASSIGN_OR_RETURN(hi, class_rune());
+      if (hi < lo) return Error("invalid character class range", src_.substr(item_start, pos_ - item_start));
     }
-    std::vector<char32_t> item = {*lo, hi};
+    std::vector<char32_t> item = {lo, hi};
     FinishItem(item, flags, false);
     ranges.insert(ranges.end(), item.begin(), item.end());
   }

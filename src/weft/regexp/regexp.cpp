@@ -6,20 +6,17 @@
 namespace nimbo::weft::regexp {
 
 Result<Regexp> Regexp::NewParsedWithLimit(std::string_view pattern, const Node& parsed, uint64_t size_limit) {
-  auto prog = Compiler(size_limit).Compile(parsed);
-  if (!prog) return Fail(prog.error());
-  auto dfa = Dfa::Build(*prog);
-  if (!dfa) return Fail(dfa.error());
+  NIMBO_ASSIGN_OR_RETURN(auto prog, Compiler(size_limit).Compile(parsed));
+  NIMBO_ASSIGN_OR_RETURN(auto dfa, Dfa::Build(prog));
   Regexp re;
   re.orig_.assign(pattern);
-  re.dfa_ = std::move(*dfa);
+  re.dfa_ = std::move(dfa);
   return re;
 }
 
 Result<Regexp> Regexp::New(std::string_view pattern) {
-  auto parsed = Parse(pattern);
-  if (!parsed) return Fail(parsed.error());
-  return NewParsedWithLimit(pattern, **parsed, DefaultLimit);
+  NIMBO_ASSIGN_OR_RETURN(auto parsed, Parse(pattern));
+  return NewParsedWithLimit(pattern, *parsed, DefaultLimit);
 }
 
 }  // namespace nimbo::weft::regexp
