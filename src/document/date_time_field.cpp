@@ -25,12 +25,11 @@ Result<std::unique_ptr<DateTimeField>> DateTimeField::New(std::string name, std:
 }
 
 Result<Instant> DateTimeField::DateTime() const {
-  auto nanos = numeric::PrefixCodedInt64(value_);
-  if (!nanos) return Fail(nanos.error());
+  NIMBO_ASSIGN_OR_RETURN(auto nanos, numeric::PrefixCodedInt64(value_));
   Instant instant;
   // Floor division keeps the fraction non-negative before 1970.
-  instant.unixSeconds = *nanos / kNanosPerSecond;
-  int64_t rest = *nanos % kNanosPerSecond;
+  instant.unixSeconds = nanos / kNanosPerSecond;
+  int64_t rest = nanos % kNanosPerSecond;
   if (rest < 0) {
     rest += kNanosPerSecond;
     instant.unixSeconds -= 1;

@@ -11,15 +11,13 @@ GeoPointField::GeoPointField(std::string name, std::vector<uint64_t> arrayPositi
             numeric::MustNewPrefixCodedInt64(static_cast<int64_t>(geo::MortonHash(lon, lat)), 0)) {}
 
 Result<double> GeoPointField::Lon() const {
-  auto hash = numeric::PrefixCodedInt64(value_);
-  if (!hash) return Fail(hash.error());
-  return geo::MortonUnhashLon(static_cast<uint64_t>(*hash));
+  NIMBO_ASSIGN_OR_RETURN(auto hash, numeric::PrefixCodedInt64(value_));
+  return geo::MortonUnhashLon(static_cast<uint64_t>(hash));
 }
 
 Result<double> GeoPointField::Lat() const {
-  auto hash = numeric::PrefixCodedInt64(value_);
-  if (!hash) return Fail(hash.error());
-  return geo::MortonUnhashLat(static_cast<uint64_t>(*hash));
+  NIMBO_ASSIGN_OR_RETURN(auto hash, numeric::PrefixCodedInt64(value_));
+  return geo::MortonUnhashLat(static_cast<uint64_t>(hash));
 }
 
 void GeoPointField::Analyze() {

@@ -16,9 +16,8 @@ NumericField::NumericField(std::string name, std::vector<uint64_t> arrayPosition
             numeric::MustNewPrefixCodedInt64(numeric::Float64ToInt64(number), 0)) {}
 
 Result<double> NumericField::Number() const {
-  auto sortable = numeric::PrefixCodedInt64(value_);
-  if (!sortable) return Fail(sortable.error());
-  return numeric::Int64ToFloat64(*sortable);
+  NIMBO_ASSIGN_OR_RETURN(auto sortable, numeric::PrefixCodedInt64(value_));
+  return numeric::Int64ToFloat64(sortable);
 }
 
 void NumericField::Analyze() { setAnalysis(shiftedTerms(value_, kPrecisionStep, analysis::TokenType::Numeric)); }

@@ -12,17 +12,15 @@ namespace nimbo::mapping {
 namespace {
 
 Status parseConfigs(const boost::json::value& json, std::string_view key, ComponentConfigs& out) {
-  auto object = DecodeObject(json, key, "object");
-  if (!object) return Fail(object.error());
-  if (*object == nullptr) return {};
-  for (const auto& member : **object) {
-    auto config = DecodeObject(member.value(), member.key(), "object");
-    if (!config) return Fail(config.error());
+  NIMBO_ASSIGN_OR_RETURN(auto object, DecodeObject(json, key, "object"));
+  if (object == nullptr) return {};
+  for (const auto& member : *object) {
+    NIMBO_ASSIGN_OR_RETURN(auto config, DecodeObject(member.value(), member.key(), "object"));
     boost::json::object& stored = out[std::string(member.key())];
     stored.clear();
     // A null configuration stays an empty one, which then fails for lack
     // of a "type".
-    if (*config != nullptr) stored = registry::NumbersAsDoubles(**config).as_object();
+    if (config != nullptr) stored = registry::NumbersAsDoubles(*config).as_object();
   }
   return {};
 }
@@ -69,10 +67,9 @@ Status defineTokenizers(const ComponentConfigs& configs, registry::Cache& cache)
 
 Result<customAnalysis> customAnalysis::Parse(const boost::json::value& json) {
   customAnalysis ca;
-  auto object = DecodeObject(json, "analysis", "object");
-  if (!object) return Fail(object.error());
-  if (*object == nullptr) return ca;
-  for (const auto& member : **object) {
+  NIMBO_ASSIGN_OR_RETURN(auto object, DecodeObject(json, "analysis", "object"));
+  if (object == nullptr) return ca;
+  for (const auto& member : *object) {
     const std::string_view key = member.key();
     ComponentConfigs* target = nullptr;
     if (key == "char_filters") target = &ca.CharFilters;

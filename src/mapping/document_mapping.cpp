@@ -105,11 +105,10 @@ std::string DocumentMapping::DefaultAnalyzerForPath(std::span<const std::string>
 
 Result<DocumentMapping> DocumentMapping::Parse(const boost::json::value& json, bool strict, std::string_view key) {
   DocumentMapping dm;
-  auto object = DecodeObject(json, key, "document mapping object");
-  if (!object) return Fail(object.error());
-  if (*object == nullptr) return dm;
+  NIMBO_ASSIGN_OR_RETURN(auto object, DecodeObject(json, key, "document mapping object"));
+  if (object == nullptr) return dm;
   std::vector<std::string> invalidKeys;
-  for (const auto& member : **object) {
+  for (const auto& member : *object) {
     const std::string_view key = member.key();
     const boost::json::value& value = member.value();
     if (key == "fields") {
@@ -118,18 +117,15 @@ Result<DocumentMapping> DocumentMapping::Parse(const boost::json::value& json, b
         return Fail("cannot unmarshal " + std::string(JsonKindName(value)) + " into \"fields\" of type array");
       }
       for (const boost::json::value& element : value.get_array()) {
-        auto fm = FieldMapping::Parse(element, strict);
-        if (!fm) return Fail(fm.error());
-        dm.Fields.push_back(std::move(*fm));
+        NIMBO_ASSIGN_OR_RETURN(auto fm, FieldMapping::Parse(element, strict));
+        dm.Fields.push_back(std::move(fm));
       }
     } else if (key == "properties") {
-      auto properties = DecodeObject(value, key, "object");
-      if (!properties) return Fail(properties.error());
-      if (*properties == nullptr) continue;
-      for (const auto& property : **properties) {
-        auto sub = Parse(property.value(), strict, property.key());
-        if (!sub) return Fail(sub.error());
-        dm.Properties.insert_or_assign(std::string(property.key()), std::make_unique<DocumentMapping>(std::move(*sub)));
+      NIMBO_ASSIGN_OR_RETURN(auto properties, DecodeObject(value, key, "object"));
+      if (properties == nullptr) continue;
+      for (const auto& property : *properties) {
+        NIMBO_ASSIGN_OR_RETURN(auto sub, Parse(property.value(), strict, property.key()));
+        dm.Properties.insert_or_assign(std::string(property.key()), std::make_unique<DocumentMapping>(std::move(sub)));
       }
     } else {
       Status status;

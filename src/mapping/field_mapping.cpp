@@ -25,11 +25,10 @@ index::FieldIndexingOptions FieldMapping::Options() const {
 
 Result<FieldMapping> FieldMapping::Parse(const boost::json::value& json, bool strict) {
   FieldMapping fm;
-  auto object = DecodeObject(json, "fields", "field mapping object");
-  if (!object) return Fail(object.error());
-  if (*object == nullptr) return fm;
+  NIMBO_ASSIGN_OR_RETURN(auto object, DecodeObject(json, "fields", "field mapping object"));
+  if (object == nullptr) return fm;
   std::vector<std::string> invalidKeys;
-  for (const auto& member : **object) {
+  for (const auto& member : *object) {
     const std::string_view key = member.key();
     const boost::json::value& value = member.value();
     Status status;

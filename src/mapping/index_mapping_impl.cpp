@@ -20,36 +20,30 @@ IndexMappingImpl::IndexMappingImpl() : cache_(registry::NewCache()) {
 }
 
 Result<std::unique_ptr<IndexMappingImpl>> IndexMappingImpl::Parse(std::string_view json) {
-  auto parsed = ParseJson(json);
-  if (!parsed) return Fail(parsed.error());
-  auto object = DecodeObject(*parsed, "index mapping", "object");
-  if (!object) return Fail(object.error());
+  NIMBO_ASSIGN_OR_RETURN(auto parsed, ParseJson(json));
+  NIMBO_ASSIGN_OR_RETURN(auto object, DecodeObject(parsed, "index mapping", "object"));
 
   auto im = std::make_unique<IndexMappingImpl>();
-  if (*object == nullptr) return im;
+  if (object == nullptr) return im;
   const bool strict = CurrentMappingSettings().MappingJSONStrict;
   std::vector<std::string> invalidKeys;
-  for (const auto& member : **object) {
+  for (const auto& member : *object) {
     const std::string_view key = member.key();
     const boost::json::value& value = member.value();
     Status status;
     if (key == "types") {
-      auto types = DecodeObject(value, key, "object");
-      if (!types) return Fail(types.error());
-      if (*types == nullptr) continue;
-      for (const auto& type : **types) {
-        auto dm = DocumentMapping::Parse(type.value(), strict, type.key());
-        if (!dm) return Fail(dm.error());
-        im->typeMapping_.insert_or_assign(std::string(type.key()), std::move(*dm));
+      NIMBO_ASSIGN_OR_RETURN(auto types, DecodeObject(value, key, "object"));
+      if (types == nullptr) continue;
+      for (const auto& type : *types) {
+        NIMBO_ASSIGN_OR_RETURN(auto dm, DocumentMapping::Parse(type.value(), strict, type.key()));
+        im->typeMapping_.insert_or_assign(std::string(type.key()), std::move(dm));
       }
     } else if (key == "analysis") {
-      auto analysis = customAnalysis::Parse(value);
-      if (!analysis) return Fail(analysis.error());
-      im->customAnalysis_ = std::move(*analysis);
+      NIMBO_ASSIGN_OR_RETURN(auto analysis, customAnalysis::Parse(value));
+      im->customAnalysis_ = std::move(analysis);
     } else if (key == "default_mapping") {
-      auto dm = DocumentMapping::Parse(value, strict, key);
-      if (!dm) return Fail(dm.error());
-      im->defaultMapping_ = std::move(*dm);
+      NIMBO_ASSIGN_OR_RETURN(auto dm, DocumentMapping::Parse(value, strict, key));
+      im->defaultMapping_ = std::move(dm);
     } else if (key == "type_field") status = DecodeString(value, key, im->typeField_);
     else if (key == "default_type") status = DecodeString(value, key, im->defaultType_);
     else if (key == "default_field") status = DecodeString(value, key, im->defaultField_);
@@ -157,9 +151,8 @@ FieldMapping IndexMappingImpl::DynamicFieldMapping(DynamicValueKind kind) const 
 
 Result<analysis::TokenStream> IndexMappingImpl::AnalyzeText(std::string_view analyzerName,
                                                             std::string_view text) const {
-  auto analyzer = cache_->AnalyzerNamed(analyzerName);
-  if (!analyzer) return Fail(analyzer.error());
-  return (*analyzer)->Analyze(text);
+  NIMBO_ASSIGN_OR_RETURN(auto analyzer, cache_->AnalyzerNamed(analyzerName));
+  return analyzer->Analyze(text);
 }
 
 void IndexMappingImpl::AddDocumentMapping(std::string_view type, DocumentMapping documentMapping) {
@@ -197,17 +190,15 @@ Status IndexMappingImpl::AddCustomDateTimeParser(std::string_view name, const bo
 std::shared_ptr<IndexMappingImpl> NewIndexMappingImpl() { return std::make_shared<IndexMappingImpl>(); }
 
 Result<std::shared_ptr<IndexMappingImpl>> ParseIndexMappingImpl(std::string_view json) {
-  auto im = IndexMappingImpl::Parse(json);
-  if (!im) return Fail(im.error());
-  return std::shared_ptr<IndexMappingImpl>(std::move(*im));
+  NIMBO_ASSIGN_OR_RETURN(auto im, IndexMappingImpl::Parse(json));
+  return std::shared_ptr<IndexMappingImpl>(std::move(im));
 }
 
 std::shared_ptr<IndexMapping> NewIndexMapping() { return NewIndexMappingImpl(); }
 
 Result<std::shared_ptr<IndexMapping>> ParseIndexMapping(std::string_view json) {
-  auto im = ParseIndexMappingImpl(json);
-  if (!im) return Fail(im.error());
-  return std::shared_ptr<IndexMapping>(std::move(*im));
+  NIMBO_ASSIGN_OR_RETURN(auto im, ParseIndexMappingImpl(json));
+  return std::shared_ptr<IndexMapping>(std::move(im));
 }
 
 }  // namespace nimbo::mapping

@@ -23,28 +23,24 @@ Result<std::vector<std::shared_ptr<const T>>> resolveList(const boost::json::obj
   components.reserve(names.size());
   for (const boost::json::value& name : names) {
     if (!name.is_string()) return Fail(std::string(noun) + " name must be a string");
-    auto component = cache.Named<T>(std::string_view(name.get_string()));
-    if (!component) return Fail(component.error());
-    components.push_back(std::move(*component));
+    NIMBO_ASSIGN_OR_RETURN(auto component, cache.Named<T>(std::string_view(name.get_string())));
+    components.push_back(std::move(component));
   }
   return components;
 }
 
 Result<std::shared_ptr<const Analyzer>> newCustomAnalyzer(const boost::json::object& config,
                                                           registry::Cache& cache) {
-  auto charFilters = resolveList<CharFilter>(config, "char_filters", "char filter", cache);
-  if (!charFilters) return Fail(charFilters.error());
+  NIMBO_ASSIGN_OR_RETURN(auto charFilters, resolveList<CharFilter>(config, "char_filters", "char filter", cache));
 
   auto tokenizerName = config.find("tokenizer");
   if (tokenizerName == config.end()) return Fail("must specify tokenizer");
   if (!tokenizerName->value().is_string()) return Fail("must specify tokenizer as string");
-  auto tokenizer = cache.TokenizerNamed(std::string_view(tokenizerName->value().get_string()));
-  if (!tokenizer) return Fail(tokenizer.error());
+  NIMBO_ASSIGN_OR_RETURN(auto tokenizer, cache.TokenizerNamed(std::string_view(tokenizerName->value().get_string())));
 
-  auto tokenFilters = resolveList<TokenFilter>(config, "token_filters", "token filter", cache);
-  if (!tokenFilters) return Fail(tokenFilters.error());
+  NIMBO_ASSIGN_OR_RETURN(auto tokenFilters, resolveList<TokenFilter>(config, "token_filters", "token filter", cache));
 
-  return std::make_shared<Analyzer>(std::move(*charFilters), std::move(*tokenizer), std::move(*tokenFilters));
+  return std::make_shared<Analyzer>(std::move(charFilters), std::move(tokenizer), std::move(tokenFilters));
 }
 
 }  // namespace

@@ -26,16 +26,14 @@ constexpr Assembly kAssemblies[] = {
 };
 
 Result<std::shared_ptr<const Analyzer>> build(const Assembly& assembly, registry::Cache& cache) {
-  auto tokenizer = cache.TokenizerNamed(assembly.tokenizer);
-  if (!tokenizer) return Fail(tokenizer.error());
+  NIMBO_ASSIGN_OR_RETURN(auto tokenizer, cache.TokenizerNamed(assembly.tokenizer));
   std::vector<std::shared_ptr<const TokenFilter>> filters;
   for (std::string_view name : assembly.tokenFilters) {
     if (name.empty()) continue;
-    auto filter = cache.TokenFilterNamed(name);
-    if (!filter) return Fail(filter.error());
-    filters.push_back(*std::move(filter));
+    NIMBO_ASSIGN_OR_RETURN(auto filter, cache.TokenFilterNamed(name));
+    filters.push_back(std::move(filter));
   }
-  return std::make_shared<const Analyzer>(std::vector<std::shared_ptr<const CharFilter>>{}, *std::move(tokenizer),
+  return std::make_shared<const Analyzer>(std::vector<std::shared_ptr<const CharFilter>>{}, std::move(tokenizer),
                                           std::move(filters));
 }
 

@@ -55,14 +55,14 @@ TokenStream DictCompoundFilter::Filter(TokenStream input) const {
 
 Result<std::shared_ptr<const TokenFilter>> NewDictCompoundFilter(const boost::json::object& config,
                                                                  registry::Cache& cache) {
-  auto dictionary = ConfiguredTokenMap(config, "dict_token_map", "dict compound words filter", cache);
-  if (!dictionary) return Fail(dictionary.error());
+  NIMBO_ASSIGN_OR_RETURN(auto dictionary,
+                         ConfiguredTokenMap(config, "dict_token_map", "dict compound words filter", cache));
   DictCompoundFilter::Options options;
   options.minWordSize = ConfigInt(config, "min_word_size").value_or(options.minWordSize);
   options.minSubwordSize = ConfigInt(config, "min_subword_size").value_or(options.minSubwordSize);
   options.maxSubwordSize = ConfigInt(config, "max_subword_size").value_or(options.maxSubwordSize);
   options.onlyLongestMatch = registry::ConfigBool(config, "only_longest_match").value_or(false);
-  return std::make_shared<DictCompoundFilter>(**dictionary, options);
+  return std::make_shared<DictCompoundFilter>(*dictionary, options);
 }
 
 }  // namespace nimbo::analysis::token

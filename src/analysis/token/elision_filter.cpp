@@ -23,9 +23,8 @@ TokenStream ElisionFilter::Filter(TokenStream input) const {
 
 Result<std::shared_ptr<const TokenFilter>> NewElisionFilter(const boost::json::object& config,
                                                             registry::Cache& cache) {
-  auto articles = ConfiguredTokenMap(config, "articles_token_map", "elision filter", cache);
-  if (!articles) return Fail(articles.error());
-  return std::make_shared<ElisionFilter>(**articles);
+  NIMBO_ASSIGN_OR_RETURN(auto articles, ConfiguredTokenMap(config, "articles_token_map", "elision filter", cache));
+  return std::make_shared<ElisionFilter>(*articles);
 }
 
 }  // namespace nimbo::analysis::token

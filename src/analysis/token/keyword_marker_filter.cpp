@@ -13,9 +13,9 @@ TokenStream KeywordMarkerFilter::Filter(TokenStream input) const {
 
 Result<std::shared_ptr<const TokenFilter>> NewKeywordMarkerFilter(const boost::json::object& config,
                                                                   registry::Cache& cache) {
-  auto keywords = ConfiguredTokenMap(config, "keywords_token_map", "keyword marker filter", cache);
-  if (!keywords) return Fail(keywords.error());
-  return std::make_shared<KeywordMarkerFilter>(**keywords);
+  NIMBO_ASSIGN_OR_RETURN(auto keywords,
+                         ConfiguredTokenMap(config, "keywords_token_map", "keyword marker filter", cache));
+  return std::make_shared<KeywordMarkerFilter>(*keywords);
 }
 
 }  // namespace nimbo::analysis::token

@@ -57,11 +57,9 @@ TokenStream NgramFilter::Filter(TokenStream input) const {
 }
 
 Result<std::shared_ptr<const TokenFilter>> NewNgramFilter(const boost::json::object& config, registry::Cache&) {
-  auto min = requiredNgramBound(config, "min");
-  if (!min) return Fail(min.error());
-  auto max = requiredNgramBound(config, "max");
-  if (!max) return Fail(max.error());
-  return std::make_shared<NgramFilter>(*min, *max, NgramFilter::Edge::kNone);
+  NIMBO_ASSIGN_OR_RETURN(auto min, requiredNgramBound(config, "min"));
+  NIMBO_ASSIGN_OR_RETURN(auto max, requiredNgramBound(config, "max"));
+  return std::make_shared<NgramFilter>(min, max, NgramFilter::Edge::kNone);
 }
 
 Result<std::shared_ptr<const TokenFilter>> NewEdgeNgramFilter(const boost::json::object& config, registry::Cache&) {

@@ -13,9 +13,8 @@ TokenStream StopTokensFilter::Filter(TokenStream input) const {
 
 Result<std::shared_ptr<const TokenFilter>> NewStopTokensFilter(const boost::json::object& config,
                                                                registry::Cache& cache) {
-  auto words = ConfiguredTokenMap(config, "stop_token_map", "stop words filter", cache);
-  if (!words) return Fail(words.error());
-  return std::make_shared<StopTokensFilter>(**words);
+  NIMBO_ASSIGN_OR_RETURN(auto words, ConfiguredTokenMap(config, "stop_token_map", "stop words filter", cache));
+  return std::make_shared<StopTokensFilter>(*words);
 }
 
 }  // namespace nimbo::analysis::token

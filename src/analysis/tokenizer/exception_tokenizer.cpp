@@ -54,9 +54,8 @@ Result<std::shared_ptr<const Tokenizer>> NewExceptionsTokenizer(const boost::jso
   if (!pattern) return Fail("unable to build regexp tokenizer: " + pattern.error().message());
   auto name = registry::ConfigString(config, "tokenizer");
   if (!name) return Fail("must specify tokenizer for remaining input");
-  auto remaining = cache.TokenizerNamed(*name);
-  if (!remaining) return Fail(remaining.error());
-  return std::make_shared<ExceptionsTokenizer>(*std::move(pattern), *std::move(remaining));
+  NIMBO_ASSIGN_OR_RETURN(auto remaining, cache.TokenizerNamed(*name));
+  return std::make_shared<ExceptionsTokenizer>(*std::move(pattern), std::move(remaining));
 }
 
 }  // namespace nimbo::analysis::tokenizer

@@ -32,9 +32,8 @@ Error outsideDirectory(std::string_view name) {
 Result<std::shared_ptr<const TokenMap>> newCustomTokenMap(const boost::json::object& config, registry::Cache&) {
   auto map = std::make_shared<TokenMap>();
   if (auto filename = registry::ConfigString(config, "filename")) {
-    auto path = ResolveTokenMapFile(*filename);
-    if (!path) return Fail(path.error());
-    NIMBO_RETURN_IF_ERROR(map->LoadFile(path->string()));
+    NIMBO_ASSIGN_OR_RETURN(auto path, ResolveTokenMapFile(*filename));
+    NIMBO_RETURN_IF_ERROR(map->LoadFile(path.string()));
     return map;
   }
   const boost::json::array* tokens = registry::ConfigList(config, "tokens");
