@@ -60,15 +60,13 @@ Result<asset> AssetTable::read(std::string_view operation, std::string_view name
 }
 
 Result<std::string> AssetTable::Asset(std::string_view name) const {
-  auto found = read("Asset", name);
-  if (!found) return Fail(std::move(found).error());
-  return std::move(found->bytes);
+  NIMBO_ASSIGN_OR_RETURN(auto found, read("Asset", name));
+  return std::move(found.bytes);
 }
 
 Result<bindataFileInfo> AssetTable::AssetInfo(std::string_view name) const {
-  auto found = read("AssetInfo", name);
-  if (!found) return Fail(std::move(found).error());
-  return std::move(found->info);
+  NIMBO_ASSIGN_OR_RETURN(auto found, read("AssetInfo", name));
+  return std::move(found.info);
 }
 
 Result<asset> AssetTable::AssetWithInfo(std::string_view name) const { return read("Asset", name); }

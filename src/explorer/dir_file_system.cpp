@@ -100,13 +100,11 @@ class DirFileSystem final : public FileSystem {
     file.isDir = S_ISDIR(st.st_mode);
     file.modTime = std::chrono::sys_seconds(std::chrono::seconds(st.st_mtim.tv_sec));
     if (file.isDir) {
-      auto entries = readDir(fd.get(), clean);
-      if (!entries) return Fail(std::move(entries).error());
-      file.entries = std::move(*entries);
+      NIMBO_ASSIGN_OR_RETURN(auto entries, readDir(fd.get(), clean));
+      file.entries = std::move(entries);
     } else {
-      auto content = readAll(fd.get(), clean);
-      if (!content) return Fail(std::move(content).error());
-      file.content = std::move(*content);
+      NIMBO_ASSIGN_OR_RETURN(auto content, readAll(fd.get(), clean));
+      file.content = std::move(content);
     }
     return file;
   }

@@ -274,9 +274,8 @@ std::string lowerFirst(std::string text) {
 }
 
 Result<tcp::acceptor> bindAcceptor(asio::io_context& io, std::string_view address) {
-  auto split = SplitHostPort(address);
-  if (!split) return Fail(split.error());
-  const auto& [host, port] = *split;
+  NIMBO_ASSIGN_OR_RETURN(auto split, SplitHostPort(address));
+  const auto& [host, port] = split;
   beast::error_code ec;
   tcp::resolver resolver(io);
   auto endpoints = resolver.resolve(host.empty() ? "::" : host, port.empty() ? "0" : port,
@@ -333,11 +332,10 @@ HttpServer::~HttpServer() { Stop(); }
 
 Result<std::unique_ptr<HttpServer>> HttpServer::Listen(const ServerOptions& options, RequestHandler handler) {
   auto state = std::make_unique<State>(options, std::move(handler));
-  auto acceptor = bindAcceptor(state->io, options.address);
-  if (!acceptor) return Fail(acceptor.error());
+  NIMBO_ASSIGN_OR_RETURN(auto acceptor, bindAcceptor(state->io, options.address));
   beast::error_code ec;
-  state->port = acceptor->local_endpoint(ec).port();
-  auto listener = std::make_shared<Listener>(state->io, std::move(*acceptor), state->workers, state->handler,
+  state->port = acceptor.local_endpoint(ec).port();
+  auto listener = std::make_shared<Listener>(state->io, std::move(acceptor), state->workers, state->handler,
                                              options.maxBodyBytes);
   listener->Accept();  // the pending accept holds the listener
   return std::unique_ptr<HttpServer>(new HttpServer(std::move(state)));
@@ -362,9 +360,8 @@ void HttpServer::Stop() {
 }
 
 Status Serve(const ServerOptions& options, const RequestHandler& handler) {
-  auto server = HttpServer::Listen(options, handler);
-  if (!server) return Fail(server.error());
-  (*server)->Run();
+  NIMBO_ASSIGN_OR_RETURN(auto server, HttpServer::Listen(options, handler));
+  server->Run();
   return Fail("http server stopped");
 }
 

@@ -39,9 +39,8 @@ Result<std::vector<Entry>> readDir(const std::string& dir) {
 }  // namespace
 
 Status OpenIndexes(const std::string& dataDir) {
-  auto entries = readDir(dataDir);
-  if (!entries) return Fail(entries.error());
-  for (const auto& entry : *entries) {
+  NIMBO_ASSIGN_OR_RETURN(auto entries, readDir(dataDir));
+  for (const auto& entry : entries) {
     const std::string path = dataDir + "/" + entry.name;
     if (!entry.isDir) {
       Logf("not registering {}, skipping", path);

@@ -9,10 +9,9 @@ namespace nimbo {
 Status Batch::IndexDocument(std::string_view id, const boost::json::value& data) {
   if (id.empty()) return Fail(ErrorCode::kEmptyDocID);
   auto mapping = index_->Mapping();
-  auto document = MapDocument(mapping.get(), id, data);
-  if (!document) return Fail(document.error());
-  const uint64_t size = (*document)->Size() + id.size() + 16;
-  internal_.Update(std::move(*document));
+  NIMBO_ASSIGN_OR_RETURN(auto document, MapDocument(mapping.get(), id, data));
+  const uint64_t size = document->Size() + id.size() + 16;
+  internal_.Update(std::move(document));
   lastDocSize_ = size;
   totalSize_ += size;
   return {};

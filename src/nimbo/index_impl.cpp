@@ -40,9 +40,8 @@ IndexImpl::~IndexImpl() {
 Status IndexImpl::startEngine(const boost::json::object& config) {
   const auto* construct = registry::IndexTypeConstructorByName(meta_.IndexType);
   if (construct == nullptr) return Fail(ErrorCode::kUnknownIndexType);
-  auto engine = (*construct)(meta_.Storage, config, Config().AnalysisQueue);
-  if (!engine) return Fail(engine.error());
-  engine_ = std::move(*engine);
+  NIMBO_ASSIGN_OR_RETURN(auto engine, (*construct)(meta_.Storage, config, Config().AnalysisQueue));
+  engine_ = std::move(engine);
   return engine_->Open();
 }
 
@@ -87,9 +86,8 @@ Result<std::unique_ptr<IndexImpl>> IndexImpl::Create(
 Result<std::unique_ptr<IndexImpl>> IndexImpl::Open(const std::string& path,
                                                    const boost::json::object& runtimeConfig) {
   std::unique_ptr<IndexImpl> index(new IndexImpl(path));
-  auto meta = OpenIndexMeta(path);
-  if (!meta) return Fail(meta.error());
-  index->meta_ = std::move(*meta);
+  NIMBO_ASSIGN_OR_RETURN(auto meta, OpenIndexMeta(path));
+  index->meta_ = std::move(meta);
 
   boost::json::object config = index->meta_.Config;
   config["path"] = storePath(path);
@@ -139,10 +137,9 @@ template <typename T>
 Result<T> IndexImpl::withReader(const std::function<Result<T>(index::IndexReader&)>& body) {
   std::shared_lock lock(mutex_);
   if (!open_) return Fail(ErrorCode::kIndexClosed);
-  auto reader = engine_->Reader();
-  if (!reader) return Fail(reader.error());
-  Result<T> result = body(**reader);
-  auto closed = reader->Close();
+  NIMBO_ASSIGN_OR_RETURN(auto reader, engine_->Reader());
+  Result<T> result = body(*reader);
+  auto closed = reader.Close();
   if (result && !closed) return Fail(closed.error());
   return result;
 }
@@ -151,9 +148,8 @@ Status IndexImpl::IndexDocument(std::string_view id, const boost::json::value& d
   if (id.empty()) return Fail(ErrorCode::kEmptyDocID);
   std::shared_lock lock(mutex_);
   if (!open_) return Fail(ErrorCode::kIndexClosed);
-  auto document = MapDocument(mapping_.get(), id, data);
-  if (!document) return Fail(document.error());
-  return engine_->Update(std::move(*document));
+  NIMBO_ASSIGN_OR_RETURN(auto document, MapDocument(mapping_.get(), id, data));
+  return engine_->Update(std::move(document));
 }
 
 Status IndexImpl::IndexAdvanced(std::shared_ptr<const index::Document> document) {
@@ -246,11 +242,9 @@ class LockedFieldDict final : public index::FieldDict {
 Result<std::unique_ptr<index::FieldDict>> IndexImpl::openFieldDict(const ReaderFn& open) {
   std::shared_lock lock(mutex_);
   if (!open_) return Fail(ErrorCode::kIndexClosed);
-  auto reader = engine_->Reader();
-  if (!reader) return Fail(reader.error());
-  auto dict = open(**reader);
-  if (!dict) return Fail(dict.error());
-  return std::make_unique<LockedFieldDict>(std::move(lock), std::move(*reader), std::move(*dict));
+  NIMBO_ASSIGN_OR_RETURN(auto reader, engine_->Reader());
+  NIMBO_ASSIGN_OR_RETURN(auto dict, open(*reader));
+  return std::make_unique<LockedFieldDict>(std::move(lock), std::move(reader), std::move(dict));
 }
 
 Result<std::unique_ptr<index::FieldDict>> IndexImpl::FieldDict(std::string_view field) {

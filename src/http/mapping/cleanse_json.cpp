@@ -21,21 +21,19 @@ void removeDisplayOrder(boost::json::value& value) {
 }  // namespace
 
 Result<boost::json::object> CleanseJSONObject(std::string_view bytes) {
-  auto parsed = ParseJson(bytes);
-  if (!parsed) return Fail(parsed.error());
-  boost::json::object* object = parsed->if_object();
+  NIMBO_ASSIGN_OR_RETURN(auto parsed, ParseJson(bytes));
+  boost::json::object* object = parsed.if_object();
   if (object == nullptr) {
-    return Fail("cannot read a JSON " + std::string(nimbo::mapping::JsonKindName(*parsed)) + " as an object");
+    return Fail("cannot read a JSON " + std::string(nimbo::mapping::JsonKindName(parsed)) + " as an object");
   }
-  removeDisplayOrder(*parsed);
+  removeDisplayOrder(parsed);
   return std::move(*object);
 }
 
 Result<std::string> CleanseJSON(std::string_view bytes) {
-  auto cleansed = CleanseJSONObject(bytes);
-  if (!cleansed) return Fail(cleansed.error());
+  NIMBO_ASSIGN_OR_RETURN(auto cleansed, CleanseJSONObject(bytes));
   JsonWriter writer;
-  writer.Value(boost::json::value(std::move(*cleansed)));
+  writer.Value(boost::json::value(std::move(cleansed)));
   return writer.Take();
 }
 
