@@ -44,9 +44,8 @@ void VisitAllFields(const index::Document& doc, F&& f) {
 }  // namespace
 
 Result<std::unique_ptr<Builder>> Builder::Create() {
-  auto dict = DictionaryWriter::New();
-  if (!dict) return Fail(std::move(dict).error());
-  return std::unique_ptr<Builder>(new Builder(std::move(*dict)));
+  NIMBO_ASSIGN_OR_RETURN(auto dict, DictionaryWriter::New());
+  return std::unique_ptr<Builder>(new Builder(std::move(dict)));
 }
 
 uint32_t Builder::DefineField(std::string_view name) {
@@ -257,9 +256,7 @@ Status Builder::WriteStoredFields(std::span<index::Document* const> documents, C
     }
     NIMBO_RETURN_IF_ERROR(stored_.FinishDocument(w));
   }
-  auto index_offset = stored_.WriteIndex(w);
-  if (!index_offset) return Fail(std::move(index_offset).error());
-  layout_.storedIndexOffset = *index_offset;
+  NIMBO_ASSIGN_OR_RETURN(layout_.storedIndexOffset, stored_.WriteIndex(w));
   return {};
 }
 
@@ -273,10 +270,9 @@ Status Builder::WriteField(uint64_t field, uint64_t num_docs, CountHashWriter* w
     const std::string_view term = key.term;
     const size_t first = list_starts_[key.list];
     const auto entries = std::span<const Posting>(grouped_).subspan(first, list_starts_[key.list + 1] - first);
-    auto chunk_size = ChunkSize(chunk_mode_, entries.size(), num_docs);
-    if (!chunk_size) return Fail(std::move(chunk_size).error());
-    freq_coder_->SetChunkSize(*chunk_size, num_docs - 1);
-    loc_coder_->SetChunkSize(*chunk_size, num_docs - 1);
+    NIMBO_ASSIGN_OR_RETURN(auto chunk_size, ChunkSize(chunk_mode_, entries.size(), num_docs));
+    freq_coder_->SetChunkSize(chunk_size, num_docs - 1);
+    loc_coder_->SetChunkSize(chunk_size, num_docs - 1);
     docs_.clear();
     for (size_t i = 0; i < entries.size(); ++i) {
       const Posting& e = entries[i];
@@ -298,13 +294,10 @@ Status Builder::WriteField(uint64_t field, uint64_t num_docs, CountHashWriter* w
     }
     freq_coder_->Close();
     loc_coder_->Close();
-    auto offset = postings_writer_.Write(docs_, *freq_coder_, *loc_coder_, std::nullopt, w);
-    if (!offset) return Fail(std::move(offset).error());
-    if (*offset != 0) NIMBO_RETURN_IF_ERROR(dict_->Insert(term, *offset));
+    NIMBO_ASSIGN_OR_RETURN(auto offset, postings_writer_.Write(docs_, *freq_coder_, *loc_coder_, std::nullopt, w));
+    if (offset != 0) NIMBO_RETURN_IF_ERROR(dict_->Insert(term, offset));
   }
-  auto dict_loc = dict_->Finish(w);
-  if (!dict_loc) return Fail(std::move(dict_loc).error());
-  dict_locs_[field] = *dict_loc;
+  NIMBO_ASSIGN_OR_RETURN(dict_locs_[field], dict_->Finish(w));
 
   if (!doc_values) return {};
   ChunkedContentCoder coder(DocValueReader::kChunkSize, num_docs - 1, w, /*progressive_write=*/false);
@@ -313,8 +306,7 @@ Status Builder::WriteField(uint64_t field, uint64_t num_docs, CountHashWriter* w
   }
   NIMBO_RETURN_IF_ERROR(coder.FlushContents());
   dv_areas_[field].start = w->Count();
-  auto written = coder.Write();
-  if (!written) return Fail(std::move(written).error());
+  NIMBO_RETURN_IF_ERROR(coder.Write());
   dv_areas_[field].end = w->Count();
   return {};
 }
@@ -333,9 +325,7 @@ Status Builder::WritePostingsAndDocValues(uint64_t num_docs, CountHashWriter* w)
   for (uint64_t field = 0; field < fields_inv_.size(); ++field) {
     NIMBO_RETURN_IF_ERROR(WriteField(field, num_docs, w));
   }
-  auto dv_offset = WriteDocValueIndex(w, dv_areas_);
-  if (!dv_offset) return Fail(std::move(dv_offset).error());
-  layout_.docValueOffset = *dv_offset;
+  NIMBO_ASSIGN_OR_RETURN(layout_.docValueOffset, WriteDocValueIndex(w, dv_areas_));
   return {};
 }
 
@@ -355,14 +345,12 @@ Result<std::shared_ptr<MemorySegment>> Builder::Build(std::span<index::Document*
   NIMBO_RETURN_IF_ERROR(CollectPostings(documents));
   NIMBO_RETURN_IF_ERROR(WriteStoredFields(documents, &w));
   NIMBO_RETURN_IF_ERROR(WritePostingsAndDocValues(documents.size(), &w));
-  auto fields_index = WriteFields(&w, fields_inv_, dict_locs_);
-  if (!fields_index) return Fail(std::move(fields_index).error());
-  layout_.fieldsIndexOffset = *fields_index;
+  NIMBO_ASSIGN_OR_RETURN(layout_.fieldsIndexOffset, WriteFields(&w, fields_inv_, dict_locs_));
 
   const uint64_t out_size = out.size();
   const uint32_t crc = ExtendCrc32(0, out);
-  auto sb = MemorySegment::InitSegmentBase(std::move(out), crc, layout_, fields_inv_, dict_locs_);
-  if (!sb) return Fail(std::move(sb).error());
+  NIMBO_ASSIGN_OR_RETURN(auto sb,
+                         MemorySegment::InitSegmentBase(std::move(out), crc, layout_, fields_inv_, dict_locs_));
   Reset(documents.size(), out_size);
   return sb;
 }

@@ -12,32 +12,29 @@ namespace {
 // chunk's end to `ends` when given; returns the chunk bytes.
 Result<std::span<const uint8_t>> ReadHeader(std::span<const uint8_t> segment, uint64_t offset,
                                             std::vector<uint64_t>* ends) {
-  auto r = ByteReader::At(segment, offset);
-  if (!r) return Fail(std::move(r).error());
-  auto count = r->Uvarint();
-  if (!count) return Fail(std::move(count).error());
+  NIMBO_ASSIGN_OR_RETURN(auto r, ByteReader::At(segment, offset));
+  NIMBO_ASSIGN_OR_RETURN(auto count, r.Uvarint());
   // Each end offset takes at least one byte: a count larger than the bytes
   // left is corrupt, and must not size the vector below.
-  if (*count > r->remaining()) {
-    return Fail(fmt::format("chunk count {} of the stream at {} exceeds the {} bytes left", *count, offset,
-                            r->remaining()));
+  if (count > r.remaining()) {
+    return Fail(fmt::format("chunk count {} of the stream at {} exceeds the {} bytes left", count, offset,
+                            r.remaining()));
   }
-  if (ends != nullptr) ends->reserve(*count);
+  if (ends != nullptr) ends->reserve(count);
   uint64_t prev = 0;
-  for (uint64_t i = 0; i < *count; ++i) {
-    auto end = r->Uvarint();
-    if (!end) return Fail(std::move(end).error());
-    if (*end < prev) {
-      return Fail(fmt::format("chunk {} of the stream at {} ends at {} before its start {}", i, offset, *end, prev));
+  for (uint64_t i = 0; i < count; ++i) {
+    NIMBO_ASSIGN_OR_RETURN(auto end, r.Uvarint());
+    if (end < prev) {
+      return Fail(fmt::format("chunk {} of the stream at {} ends at {} before its start {}", i, offset, end, prev));
     }
-    if (ends != nullptr) ends->push_back(*end);
-    prev = *end;
+    if (ends != nullptr) ends->push_back(end);
+    prev = end;
   }
-  if (prev > r->remaining()) {
+  if (prev > r.remaining()) {
     return Fail(fmt::format("chunks of the stream at {} run to {} past the {} bytes left", offset, prev,
-                            r->remaining()));
+                            r.remaining()));
   }
-  return segment.subspan(r->pos(), static_cast<size_t>(prev));
+  return segment.subspan(r.pos(), static_cast<size_t>(prev));
 }
 
 }  // namespace

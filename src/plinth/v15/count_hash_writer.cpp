@@ -10,9 +10,8 @@
 namespace nimbo::plinth::v15 {
 
 Result<size_t> CountHashWriter::Write(std::span<const uint8_t> bytes) {
-  auto n = sink_->Write(bytes);
-  if (!n) return n;
-  const size_t taken = std::min(*n, bytes.size());
+  NIMBO_ASSIGN_OR_RETURN(auto n, sink_->Write(bytes));
+  const size_t taken = std::min(n, bytes.size());
   if (checksum_) crc_ = ExtendCrc32(crc_, bytes.first(taken));
   count_ += taken;
   if (reporter_ != nullptr) reporter_->ReportBytesWritten(taken);
@@ -20,9 +19,8 @@ Result<size_t> CountHashWriter::Write(std::span<const uint8_t> bytes) {
 }
 
 Status CountHashWriter::WriteAll(std::span<const uint8_t> bytes) {
-  auto n = Write(bytes);
-  if (!n) return Fail(std::move(n).error());
-  if (*n != bytes.size()) return Fail(fmt::format("short write {}/{}", *n, bytes.size()));
+  NIMBO_ASSIGN_OR_RETURN(auto n, Write(bytes));
+  if (n != bytes.size()) return Fail(fmt::format("short write {}/{}", n, bytes.size()));
   return {};
 }
 

@@ -8,9 +8,8 @@ namespace nimbo::plinth::v15 {
 
 Result<std::unique_ptr<DictionaryWriter>> DictionaryWriter::New() {
   std::unique_ptr<DictionaryWriter> d(new DictionaryWriter());
-  auto builder = weft::Builder::New(&d->sink_);
-  if (!builder) return Fail(std::move(builder).error());
-  d->builder_ = std::move(*builder);
+  NIMBO_ASSIGN_OR_RETURN(auto builder, weft::Builder::New(&d->sink_));
+  d->builder_ = std::move(builder);
   return d;
 }
 
@@ -27,11 +26,9 @@ Result<uint64_t> DictionaryWriter::Finish(CountHashWriter* w) {
 }
 
 Result<std::span<const uint8_t>> DictionaryFst(std::span<const uint8_t> data, uint64_t location) {
-  auto r = ByteReader::At(data, location);
-  if (!r) return Fail(std::move(r).error());
-  auto len = r->Uvarint();
-  if (!len) return Fail(std::move(len).error());
-  return r->Bytes(*len);
+  NIMBO_ASSIGN_OR_RETURN(auto r, ByteReader::At(data, location));
+  NIMBO_ASSIGN_OR_RETURN(auto len, r.Uvarint());
+  return r.Bytes(len);
 }
 
 }  // namespace nimbo::plinth::v15

@@ -18,12 +18,11 @@ Result<uint64_t> WriteDocValueIndex(CountHashWriter* w, std::span<const DocValue
 Status ReadDocValueIndex(std::span<const uint8_t> data, uint64_t offset, uint64_t num_fields,
                          std::vector<DocValueArea>* areas) {
   areas->clear();
-  auto r = ByteReader::At(data, offset);
-  if (!r) return Fail(std::move(r).error());
+  NIMBO_ASSIGN_OR_RETURN(auto r, ByteReader::At(data, offset));
   for (uint64_t field = 0; field < num_fields; ++field) {
-    auto start = r->Uvarint();
+    auto start = r.Uvarint();
     if (!start) return Fail(fmt::format("loadDvReaders: failed to read the docvalue offset start for field {}", field));
-    auto end = r->Uvarint();
+    auto end = r.Uvarint();
     if (!end) return Fail(fmt::format("loadDvReaders: failed to read the docvalue offset end for field {}", field));
     areas->push_back({*start, *end});
   }

@@ -77,17 +77,15 @@ Status DocValueReader::ForEachValueInChunk(uint64_t chunk, const ValueVisitor& f
     // rather than look every document up.
     uint64_t start = 0;
     for (const ChunkedContentCoder::MetaData& e : entries_) {
-      auto value = ValueAt(e.DocNum, start, e.DocDvOffset);
-      if (!value) return Fail(std::move(value).error());
-      if (!value->empty()) NIMBO_RETURN_IF_ERROR(f(e.DocNum, *value));
+      NIMBO_ASSIGN_OR_RETURN(auto value, ValueAt(e.DocNum, start, e.DocDvOffset));
+      if (!value.empty()) NIMBO_RETURN_IF_ERROR(f(e.DocNum, value));
       start = e.DocDvOffset;
     }
     return {};
   }
   for (size_t i = 0; i < entries_.size(); ++i) {
-    auto value = Value(entries_[i].DocNum);
-    if (!value) return Fail(std::move(value).error());
-    if (!value->empty()) NIMBO_RETURN_IF_ERROR(f(entries_[i].DocNum, *value));
+    NIMBO_ASSIGN_OR_RETURN(auto value, Value(entries_[i].DocNum));
+    if (!value.empty()) NIMBO_RETURN_IF_ERROR(f(entries_[i].DocNum, value));
   }
   return {};
 }

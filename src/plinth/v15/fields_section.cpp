@@ -36,9 +36,8 @@ Status LoadFields(std::span<const uint8_t> data, uint64_t fields_index_offset, s
   dict_locs->reserve(count);
   ByteReader index = *ByteReader::At(data, fields_index_offset);
   for (uint64_t i = 0; i < count; ++i) {
-    auto offset = index.U64();
-    if (!offset) return Fail(std::move(offset).error());
-    auto r = ByteReader::At(data, *offset);
+    NIMBO_ASSIGN_OR_RETURN(auto offset, index.U64());
+    auto r = ByteReader::At(data, offset);
     if (!r) return Fail(fmt::format("field {}: {}", i, r.error().message()));
     auto dict_loc = r->Uvarint();
     if (!dict_loc) return Fail(fmt::format("field {}: {}", i, dict_loc.error().message()));

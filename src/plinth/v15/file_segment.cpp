@@ -50,9 +50,8 @@ Result<FileSegment::MappedFile> FileSegment::MappedFile::Map(const std::string& 
 }
 
 Result<std::shared_ptr<FileSegment>> FileSegment::Open(const std::string& path) {
-  auto mapped = MappedFile::Map(path);
-  if (!mapped) return Fail(std::move(mapped).error());
-  const std::span<const uint8_t> data = mapped->bytes();
+  NIMBO_ASSIGN_OR_RETURN(auto mapped, MappedFile::Map(path));
+  const std::span<const uint8_t> data = mapped.bytes();
   auto footer = ReadFooter(data);
   if (!footer) {
     if (footer.error().HasCode(kCodeUnsupportedVersion)) return Fail(std::move(footer).error());
@@ -66,7 +65,7 @@ Result<std::shared_ptr<FileSegment>> FileSegment::Open(const std::string& path) 
     return Fail(fmt::format("segment file {}: {}", path, s.error().message()));
   }
   std::shared_ptr<FileSegment> seg(
-      new FileSegment(path, std::move(*mapped), *footer, std::move(names), std::move(dict_locs)));
+      new FileSegment(path, std::move(mapped), *footer, std::move(names), std::move(dict_locs)));
   // From here the segment owns the mapping: dropping it unmaps.
   if (auto s = seg->LoadDocValueReaders(); !s) {
     return Fail(fmt::format("segment file {}: {}", path, s.error().message()));

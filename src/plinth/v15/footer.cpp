@@ -71,11 +71,10 @@ Result<Footer> ReadFooter(std::span<const uint8_t> file) {
 }
 
 Status VerifyCrc(std::span<const uint8_t> file) {
-  auto footer = ReadFooter(file);
-  if (!footer) return Fail(std::move(footer).error());
+  NIMBO_ASSIGN_OR_RETURN(auto footer, ReadFooter(file));
   const uint32_t computed = ExtendCrc32(0, file.first(file.size() - 4));
-  if (computed != footer->crc) {
-    return Fail(fmt::format("segment checksum mismatch: footer has {:08x}, data gives {:08x}", footer->crc, computed));
+  if (computed != footer.crc) {
+    return Fail(fmt::format("segment checksum mismatch: footer has {:08x}, data gives {:08x}", footer.crc, computed));
   }
   return {};
 }

@@ -147,9 +147,7 @@ Result<SegmentLayout> Merger::Run() {
     // Nothing survives, but every input document still needs its entry.
     for (const Input& in : inputs_) in.newDocNums->assign(in.sb->Count(), kDropped);
   }
-  auto fields_index = WriteFields(w_, fields_inv_, dict_locs_);
-  if (!fields_index) return Fail(std::move(fields_index).error());
-  layout_.fieldsIndexOffset = *fields_index;
+  NIMBO_ASSIGN_OR_RETURN(layout_.fieldsIndexOffset, WriteFields(w_, fields_inv_, dict_locs_));
   return layout_;
 }
 
@@ -174,9 +172,7 @@ Status Merger::WriteStoredFields() {
     }
     NIMBO_RETURN_IF_ERROR(RewriteStoredRecords(in));
   }
-  auto index_offset = stored_.WriteIndex(w_);
-  if (!index_offset) return Fail(std::move(index_offset).error());
-  layout_.storedIndexOffset = *index_offset;
+  NIMBO_ASSIGN_OR_RETURN(layout_.storedIndexOffset, stored_.WriteIndex(w_));
   return {};
 }
 
@@ -187,16 +183,14 @@ Status Merger::CopyStoredRecords(const Input& in) {
   if (count == 0) return {};
   const auto mem = in.sb->mem();
   StoredFieldsReader reader(mem, count, in.sb->layout().storedIndexOffset);
-  auto first = reader.Record(0);
-  if (!first) return Fail(std::move(first).error());
-  auto last = reader.Record(count - 1);
-  if (!last) return Fail(std::move(last).error());
+  NIMBO_RETURN_IF_ERROR(reader.Record(0));
+  NIMBO_ASSIGN_OR_RETURN(auto last, reader.Record(count - 1));
   std::vector<uint64_t> old_offsets(count);
   for (uint64_t d = 0; d < count; ++d) {
     old_offsets[d] = DecodeU64(mem.data() + in.sb->layout().storedIndexOffset + 8 * d);
   }
   const uint64_t old_start = old_offsets.front();
-  const uint64_t old_end = static_cast<uint64_t>(last->compressed.data() + last->compressed.size() - mem.data());
+  const uint64_t old_end = static_cast<uint64_t>(last.compressed.data() + last.compressed.size() - mem.data());
   if (old_end < old_start) return Fail("stored records end before they start");
   const uint64_t new_start = w_->Count();
   NIMBO_RETURN_IF_ERROR(w_->WriteAll(mem.subspan(old_start, old_end - old_start)));
@@ -248,9 +242,8 @@ Status Merger::RewriteStoredRecords(const Input& in) {
 // ---- postings, dictionaries and doc values
 
 Status Merger::WritePostingsAndDocValues() {
-  auto dict = DictionaryWriter::New();
-  if (!dict) return Fail(std::move(dict).error());
-  dict_ = std::move(*dict);
+  NIMBO_ASSIGN_OR_RETURN(auto dict, DictionaryWriter::New());
+  dict_ = std::move(dict);
   freqs_ = std::make_unique<ChunkedIntCoder>(1024, new_doc_count_ - 1);
   locs_ = std::make_unique<ChunkedIntCoder>(1024, new_doc_count_ - 1);
   readers_.resize(inputs_.size());
@@ -263,9 +256,7 @@ Status Merger::WritePostingsAndDocValues() {
   for (uint64_t field = 0; field < fields_inv_.size(); ++field) {
     NIMBO_RETURN_IF_ERROR(WriteFieldPostings(field));
   }
-  auto dv_offset = WriteDocValueIndex(w_, dv_areas_);
-  if (!dv_offset) return Fail(std::move(dv_offset).error());
-  layout_.docValueOffset = *dv_offset;
+  NIMBO_ASSIGN_OR_RETURN(layout_.docValueOffset, WriteDocValueIndex(w_, dv_areas_));
   return {};
 }
 
@@ -277,10 +268,9 @@ Status Merger::WriteFieldPostings(uint64_t field) {
     NIMBO_RETURN_IF_ERROR(CheckClosing());
     const uint64_t plus_one = inputs_[i].sb->FieldNumberPlusOne(name);
     if (plus_one == 0) continue;
-    auto fst = inputs_[i].sb->FieldFst(plus_one - 1);
-    if (!fst) return Fail(std::move(fst).error());
-    if (*fst == nullptr) continue;
-    fsts[i] = *fst;
+    NIMBO_ASSIGN_OR_RETURN(auto fst, inputs_[i].sb->FieldFst(plus_one - 1));
+    if (fst == nullptr) continue;
+    fsts[i] = fst;
     taking_part.push_back(i);
   }
   TermEnumerator terms(fsts);
@@ -289,9 +279,7 @@ Status Merger::WriteFieldPostings(uint64_t field) {
     NIMBO_RETURN_IF_ERROR(MergeTerm(terms));
   }
   NIMBO_RETURN_IF_ERROR(terms.status());
-  auto dict_loc = dict_->Finish(w_);
-  if (!dict_loc) return Fail(std::move(dict_loc).error());
-  dict_locs_[field] = *dict_loc;
+  NIMBO_ASSIGN_OR_RETURN(dict_locs_[field], dict_->Finish(w_));
   return WriteFieldDocValues(field, taking_part);
 }
 
@@ -317,10 +305,9 @@ Status Merger::MergeTerm(const TermEnumerator& terms) {
     const OneHit hit = DecodeOneHit(terms.Value(terms.Inputs().front()));
     if (auto value = EncodeOneHit(docs_.front(), hit.normBits)) return dict_->Insert(terms.Term(), *value);
   }
-  auto chunk_size = ChunkSize(kDefaultChunkMode, docs_.size(), new_doc_count_);
-  if (!chunk_size) return Fail(std::move(chunk_size).error());
-  freqs_->SetChunkSize(*chunk_size, new_doc_count_ - 1);
-  locs_->SetChunkSize(*chunk_size, new_doc_count_ - 1);
+  NIMBO_ASSIGN_OR_RETURN(auto chunk_size, ChunkSize(kDefaultChunkMode, docs_.size(), new_doc_count_));
+  freqs_->SetChunkSize(chunk_size, new_doc_count_ - 1);
+  locs_->SetChunkSize(chunk_size, new_doc_count_ - 1);
   for (size_t i : terms.Inputs()) NIMBO_RETURN_IF_ERROR(AppendPostings(i));
   return FinishTerm(terms.Term());
 }
@@ -346,8 +333,7 @@ Status Merger::AppendPostings(size_t input) {
     size_t j = i + 1;
     if (first == kDropped) {
       while (j < docs.size() && new_number(docs[j]) == kDropped) ++j;
-      auto dropped = reader.NextEntries(j - i);
-      if (!dropped) return Fail(std::move(dropped).error());
+      NIMBO_RETURN_IF_ERROR(reader.NextEntries(j - i));
       i = j;
       continue;
     }
@@ -358,13 +344,12 @@ Status Merger::AppendPostings(size_t input) {
       if (n == kDropped || n >= chunk_end) break;
       last = n;
     }
-    auto run = reader.NextEntries(j - i);
-    if (!run) return Fail(std::move(run).error());
-    freqs_->AddBytes(first, run->freqBytes);
-    if (!run->locBytes.empty()) locs_->AddBytes(first, run->locBytes);
+    NIMBO_ASSIGN_OR_RETURN(auto run, reader.NextEntries(j - i));
+    freqs_->AddBytes(first, run.freqBytes);
+    if (!run.locBytes.empty()) locs_->AddBytes(first, run.locBytes);
     last_doc_ = last;
-    last_freq_ = run->lastFrequency;
-    last_norm_bits_ = run->lastNormBits;
+    last_freq_ = run.lastFrequency;
+    last_norm_bits_ = run.lastNormBits;
     i = j;
   }
   return {};
@@ -377,10 +362,9 @@ Status Merger::ReencodePostings(size_t input) {
   const std::vector<uint64_t>& new_nums = *in.newDocNums;
   RawPostingsReader& reader = readers_[input];
   for (;;) {
-    auto next = reader.Next();
-    if (!next) return Fail(std::move(next).error());
-    if (*next == nullptr) return {};
-    const RawPostingsReader::Posting& p = **next;
+    NIMBO_ASSIGN_OR_RETURN(auto next, reader.Next());
+    if (next == nullptr) return {};
+    const RawPostingsReader::Posting& p = *next;
     const uint64_t n = in.drops == nullptr ? in.firstNew + p.number : new_nums[p.number];
     if (n == kDropped) continue;
     last_doc_ = n;
@@ -410,9 +394,8 @@ Status Merger::FinishTerm(std::string_view term) {
   if (docs_.size() == 1 && locs_->Empty() && last_freq_ == 1 && docs_.front() == last_doc_) {
     one_hit = OneHit{last_doc_, last_norm_bits_};
   }
-  auto value = postings_writer_.Write(docs_, *freqs_, *locs_, one_hit, w_);
-  if (!value) return Fail(std::move(value).error());
-  if (*value != 0) NIMBO_RETURN_IF_ERROR(dict_->Insert(term, *value));
+  NIMBO_ASSIGN_OR_RETURN(auto value, postings_writer_.Write(docs_, *freqs_, *locs_, one_hit, w_));
+  if (value != 0) NIMBO_RETURN_IF_ERROR(dict_->Insert(term, value));
   last_doc_ = last_freq_ = last_norm_bits_ = 0;
   return {};
 }
@@ -436,13 +419,12 @@ Status Merger::WriteFieldDocValues(uint64_t field, const std::vector<size_t>& ta
     };
     for (uint64_t chunk = 0; chunk < reader.chunk_count(); ++chunk) {
       if (KeepsWholeDocValueChunk(i, chunk)) {
-        auto stored = reader.Stored(chunk);
-        if (!stored) return Fail(std::move(stored).error());
-        if (*stored) {
-          dv_entries_.assign((*stored)->entries.begin(), (*stored)->entries.end());
+        NIMBO_ASSIGN_OR_RETURN(auto stored, reader.Stored(chunk));
+        if (stored) {
+          dv_entries_.assign(stored->entries.begin(), stored->entries.end());
           for (ChunkedContentCoder::MetaData& e : dv_entries_) e.DocNum += in.firstNew;
           NIMBO_RETURN_IF_ERROR(
-              coder.AddChunk(in.firstNew / DocValueReader::kChunkSize + chunk, dv_entries_, (*stored)->compressed));
+              coder.AddChunk(in.firstNew / DocValueReader::kChunkSize + chunk, dv_entries_, stored->compressed));
           continue;
         }
       }
@@ -451,8 +433,7 @@ Status Merger::WriteFieldDocValues(uint64_t field, const std::vector<size_t>& ta
   }
   if (!any) return {};
   NIMBO_RETURN_IF_ERROR(coder.FlushContents());
-  auto written = coder.Write();
-  if (!written) return Fail(std::move(written).error());
+  NIMBO_RETURN_IF_ERROR(coder.Write());
   dv_areas_[field] = {start, w_->Count()};
   return {};
 }
@@ -489,27 +470,25 @@ Result<segment::MergeResult> MergeSegments(std::span<const std::shared_ptr<segme
     inputs.push_back({sb, d, &result.newDocNums[i]});
   }
 
-  auto file = FileWriter::Create(path, kSegmentFileMode);
-  if (!file) return Fail(std::move(file).error());
+  NIMBO_ASSIGN_OR_RETURN(auto file, FileWriter::Create(path, kSegmentFileMode));
   auto run = [&]() -> Status {
     // The checksum is taken under the buffer, over the large runs it passes
     // on, rather than over each of the merge's many small writes.
-    CountHashWriter checksummed(&*file);
+    CountHashWriter checksummed(&file);
     weft::BufferedWriter buffered(&checksummed, kDefaultFileMergerBufferSize);
     CountHashWriter w = CountHashWriter::CountOnly(&buffered, stats);
     Merger merger(std::move(inputs), std::move(closing), &w);
-    auto layout = merger.Run();
-    if (!layout) return Fail(std::move(layout).error());
+    NIMBO_ASSIGN_OR_RETURN(auto layout, merger.Run());
     // The footer's checksum covers every byte before it.
     NIMBO_RETURN_IF_ERROR(buffered.Flush());
-    NIMBO_RETURN_IF_ERROR(w.WriteAll(EncodeFooter(Footer{.layout = *layout}, checksummed.Crc())));
+    NIMBO_RETURN_IF_ERROR(w.WriteAll(EncodeFooter(Footer{.layout = layout}, checksummed.Crc())));
     result.bytesWritten = w.Count();
     NIMBO_RETURN_IF_ERROR(buffered.Flush());
-    NIMBO_RETURN_IF_ERROR(file->Sync());
-    return file->Close();
+    NIMBO_RETURN_IF_ERROR(file.Sync());
+    return file.Close();
   };
   if (auto status = run(); !status) {
-    (void)file->Close();
+    (void)file.Close();
     ::unlink(path.c_str());
     return Fail(std::move(status).error());
   }

@@ -22,9 +22,8 @@ Result<segment::NewSegment> PlinthPlugin::New(std::span<index::Document* const> 
     }
   }
   if (!builder) {
-    auto created = Builder::Create();
-    if (!created) return Fail(std::move(created).error());
-    builder = std::move(*created);
+    NIMBO_ASSIGN_OR_RETURN(auto created, Builder::Create());
+    builder = std::move(created);
   }
   auto sb = builder->Build(documents, kDefaultChunkMode);
   // A builder that failed part-way holds half-built state: drop it.
@@ -38,9 +37,8 @@ Result<segment::NewSegment> PlinthPlugin::New(std::span<index::Document* const> 
 }
 
 Result<std::shared_ptr<segment::Segment>> PlinthPlugin::Open(const std::string& path) {
-  auto seg = FileSegment::Open(path);
-  if (!seg) return Fail(std::move(seg).error());
-  return std::shared_ptr<segment::Segment>(std::move(*seg));
+  NIMBO_ASSIGN_OR_RETURN(auto seg, FileSegment::Open(path));
+  return std::shared_ptr<segment::Segment>(std::move(seg));
 }
 
 Result<segment::MergeResult> PlinthPlugin::Merge(std::span<const std::shared_ptr<segment::Segment>> segments,

@@ -57,9 +57,8 @@ void AddLocationEntry(ChunkedIntCoder* locs, uint64_t doc_num, std::span<const L
 Status ReadLocationEntry(ByteReader* chunk, std::vector<LocationValue>* locations, std::vector<uint64_t>* positions) {
   locations->clear();
   positions->clear();
-  auto num_bytes = ReadOrExplain(chunk, "location numLocsBytes");
-  if (!num_bytes) return Fail(std::move(num_bytes).error());
-  auto body = chunk->Bytes(*num_bytes);
+  NIMBO_ASSIGN_OR_RETURN(auto num_bytes, ReadOrExplain(chunk, "location numLocsBytes"));
+  auto body = chunk->Bytes(num_bytes);
   if (!body) return Fail(fmt::format("error reading location numLocsBytes: {}", body.error().message()));
   // Records are read from exactly numBytes bytes, so a corrupt record
   // cannot run into the next document's entry.

@@ -73,15 +73,14 @@ Result<const segment::Posting*> PostingsIterator::NextAtOrAfter(uint64_t target)
       return &next_;
     }
   }
-  auto n = NextDocNum(target);
-  if (!n) return Fail(std::move(n).error());
-  if (!*n) return nullptr;
+  NIMBO_ASSIGN_OR_RETURN(auto n, NextDocNum(target));
+  if (!n) return nullptr;
   if (one_hit_) {
-    next_.Reset(**n, include_freq_norm_ ? 1 : 0, static_cast<uint32_t>(list_->norm_bits_1hit_),
+    next_.Reset(*n, include_freq_norm_ ? 1 : 0, static_cast<uint32_t>(list_->norm_bits_1hit_),
                 segment::Posting::NormForm::kFieldLength);
     return &next_;
   }
-  next_.Reset(**n, frequency_, static_cast<uint32_t>(norm_bits_), segment::Posting::NormForm::kFieldLength);
+  next_.Reset(*n, frequency_, static_cast<uint32_t>(norm_bits_), segment::Posting::NormForm::kFieldLength);
   if (include_locs_ && has_locs_) {
     locs_.clear();
     const auto& fields = list_->sb_->Fields();

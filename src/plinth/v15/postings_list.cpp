@@ -30,14 +30,13 @@ Status PostingsList::Read(uint64_t value) {
     return {};
   }
   mode_ = Mode::kEmpty;
-  auto record = ReadPostingsRecord(sb_->mem(), value);
-  if (!record) return Fail(std::move(record).error());
-  NIMBO_RETURN_IF_ERROR(ReadPortableBitmap(record->bitmap, &postings_));
-  auto chunk_size = ChunkSize(sb_->layout().chunkMode, postings_.cardinality(), sb_->layout().numDocs);
-  if (!chunk_size) return Fail(std::move(chunk_size).error());
-  freq_offset_ = record->freqOffset;
-  loc_offset_ = record->locOffset;
-  chunk_size_ = *chunk_size;
+  NIMBO_ASSIGN_OR_RETURN(auto record, ReadPostingsRecord(sb_->mem(), value));
+  NIMBO_RETURN_IF_ERROR(ReadPortableBitmap(record.bitmap, &postings_));
+  NIMBO_ASSIGN_OR_RETURN(auto chunk_size,
+                         ChunkSize(sb_->layout().chunkMode, postings_.cardinality(), sb_->layout().numDocs));
+  freq_offset_ = record.freqOffset;
+  loc_offset_ = record.locOffset;
+  chunk_size_ = chunk_size;
   mode_ = Mode::kBitmap;
   return {};
 }

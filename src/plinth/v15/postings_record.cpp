@@ -5,19 +5,14 @@
 namespace nimbo::plinth::v15 {
 
 Result<PostingsRecord> ReadPostingsRecord(std::span<const uint8_t> segment, uint64_t offset) {
-  auto r = ByteReader::At(segment, offset);
-  if (!r) return Fail(std::move(r).error());
+  NIMBO_ASSIGN_OR_RETURN(auto r, ByteReader::At(segment, offset));
   PostingsRecord record;
   for (uint64_t* field : {&record.freqOffset, &record.locOffset}) {
-    auto v = r->Uvarint();
-    if (!v) return Fail(std::move(v).error());
-    *field = *v;
+    NIMBO_ASSIGN_OR_RETURN(auto v, r.Uvarint());
+    *field = v;
   }
-  auto len = r->Uvarint();
-  if (!len) return Fail(std::move(len).error());
-  auto bitmap = r->Bytes(*len);
-  if (!bitmap) return Fail(std::move(bitmap).error());
-  record.bitmap = *bitmap;
+  NIMBO_ASSIGN_OR_RETURN(auto len, r.Uvarint());
+  NIMBO_ASSIGN_OR_RETURN(record.bitmap, r.Bytes(len));
   return record;
 }
 

@@ -28,15 +28,12 @@ Status RawPostingsReader::Reset(std::span<const uint8_t> segment, uint64_t num_d
     posting_ = {static_cast<uint32_t>(hit.docNum), 1, hit.normBits, std::span<const uint8_t>(one_hit_entry_, len), {}};
     return {};
   }
-  auto record = ReadPostingsRecord(segment, value);
-  if (!record) return Fail(std::move(record).error());
-  NIMBO_RETURN_IF_ERROR(AppendPortableBitmapValues(record->bitmap, num_docs, &docs_));
-  auto freqs = ChunkedIntDecoder::AllChunks(segment, record->freqOffset);
-  if (!freqs) return Fail(std::move(freqs).error());
-  auto locs = ChunkedIntDecoder::AllChunks(segment, record->locOffset);
-  if (!locs) return Fail(std::move(locs).error());
-  freqs_ = ByteReader(*freqs);
-  locs_ = ByteReader(*locs);
+  NIMBO_ASSIGN_OR_RETURN(auto record, ReadPostingsRecord(segment, value));
+  NIMBO_RETURN_IF_ERROR(AppendPortableBitmapValues(record.bitmap, num_docs, &docs_));
+  NIMBO_ASSIGN_OR_RETURN(auto freqs, ChunkedIntDecoder::AllChunks(segment, record.freqOffset));
+  NIMBO_ASSIGN_OR_RETURN(auto locs, ChunkedIntDecoder::AllChunks(segment, record.locOffset));
+  freqs_ = ByteReader(freqs);
+  locs_ = ByteReader(locs);
   return {};
 }
 

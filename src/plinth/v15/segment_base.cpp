@@ -59,9 +59,8 @@ Status SegmentBase::LoadDocValueReaders() {
   dv_readers_.resize(fields_inv_.size());
   for (uint64_t field = 0; field < areas.size(); ++field) {
     if (!areas[field].present()) continue;
-    auto reader = DocValueReader::Load(mem_, areas[field].start, areas[field].end);
-    if (!reader) return Fail(std::move(reader).error());
-    dv_readers_[field].emplace(std::move(*reader));
+    NIMBO_ASSIGN_OR_RETURN(auto reader, DocValueReader::Load(mem_, areas[field].start, areas[field].end));
+    dv_readers_[field].emplace(std::move(reader));
     dv_names_.push_back(fields_inv_[field]);
   }
   return {};
@@ -97,35 +96,30 @@ Result<const weft::FST*> SegmentBase::FieldFst(uint64_t field) {
 Result<std::unique_ptr<segment::TermDictionary>> SegmentBase::Dictionary(std::string_view field) {
   const uint64_t plus_one = FieldNumberPlusOne(field);
   if (plus_one == 0) return std::make_unique<v15::Dictionary>(this, nullptr);
-  auto fst = FieldFst(plus_one - 1);
-  if (!fst) return Fail(std::move(fst).error());
-  return std::make_unique<v15::Dictionary>(this, *fst);
+  NIMBO_ASSIGN_OR_RETURN(auto fst, FieldFst(plus_one - 1));
+  return std::make_unique<v15::Dictionary>(this, fst);
 }
 
 Result<std::optional<std::string_view>> SegmentBase::DocID(uint64_t number) const {
   if (number >= layout_.numDocs) return std::nullopt;
   StoredFieldsReader stored(mem_, layout_.numDocs, layout_.storedIndexOffset);
-  auto record = stored.Record(number);
-  if (!record) return Fail(std::move(record).error());
-  return std::string_view(reinterpret_cast<const char*>(record->id.data()), record->id.size());
+  NIMBO_ASSIGN_OR_RETURN(auto record, stored.Record(number));
+  return std::string_view(reinterpret_cast<const char*>(record.id.data()), record.id.size());
 }
 
 Result<Roaring> SegmentBase::DocNumbers(std::span<const std::string> ids) {
   Roaring out;
   if (fields_inv_.empty() || layout_.numDocs == 0) return out;
-  auto dict = Dictionary("_id");
-  if (!dict) return Fail(std::move(dict).error());
-  const weft::FST* fst = static_cast<v15::Dictionary&>(**dict).fst();
+  NIMBO_ASSIGN_OR_RETURN(auto dict, Dictionary("_id"));
+  const weft::FST* fst = static_cast<v15::Dictionary&>(*dict).fst();
   if (fst == nullptr) return out;
-  auto max_key = fst->GetMaxKey();
-  if (!max_key) return Fail(std::move(max_key).error());
+  NIMBO_ASSIGN_OR_RETURN(auto max_key, fst->GetMaxKey());
   std::unique_ptr<segment::PostingsList> list;
   for (const std::string& id : ids) {
     // IDs beyond the largest stored one cannot be present.
-    if (id > *max_key) continue;
-    auto l = (*dict)->PostingsList(id, nullptr, std::move(list));
-    if (!l) return Fail(std::move(l).error());
-    list = std::move(*l);
+    if (id > max_key) continue;
+    NIMBO_ASSIGN_OR_RETURN(auto l, dict->PostingsList(id, nullptr, std::move(list)));
+    list = std::move(l);
     static_cast<const PostingsList&>(*list).OrInto(&out);
   }
   return out;
@@ -147,17 +141,15 @@ void SegmentBase::ReturnVisitContext(std::unique_ptr<VisitContext> ctx) const {
 Status SegmentBase::VisitStoredFields(uint64_t number, const segment::StoredFieldValueVisitor& visitor) const {
   if (number >= layout_.numDocs) return {};
   StoredFieldsReader stored(mem_, layout_.numDocs, layout_.storedIndexOffset);
-  auto record = stored.Record(number);
-  if (!record) return Fail(std::move(record).error());
-  if (!visitor("_id", 't', record->id, {})) return {};
+  NIMBO_ASSIGN_OR_RETURN(auto record, stored.Record(number));
+  if (!visitor("_id", 't', record.id, {})) return {};
 
   auto ctx = TakeVisitContext();
   auto visit = [&]() -> Status {
-    NIMBO_RETURN_IF_ERROR(ctx->values.Reset(*record, &ctx->buf));
+    NIMBO_RETURN_IF_ERROR(ctx->values.Reset(record, &ctx->buf));
     for (;;) {
-      auto more = ctx->values.Next();
-      if (!more) return Fail(std::move(more).error());
-      if (!*more) return {};
+      NIMBO_ASSIGN_OR_RETURN(auto more, ctx->values.Next());
+      if (!more) return {};
       const StoredValueIterator& v = ctx->values;
       if (v.field() >= fields_inv_.size()) {
         return Fail(fmt::format("stored value of document {} names field {} of {}", number, v.field(),
@@ -193,10 +185,9 @@ Result<std::unique_ptr<segment::DocVisitState>> SegmentBase::VisitDocValues(
     }
   }
   for (auto& [field, reader] : dvs->readers) {
-    auto value = reader.Value(number);
-    if (!value) return Fail(std::move(value).error());
+    NIMBO_ASSIGN_OR_RETURN(auto value, reader.Value(number));
     const std::string& name = fields_inv_[field];
-    DocValueReader::ForEachTerm(*value, [&](std::span<const uint8_t> term) {
+    DocValueReader::ForEachTerm(value, [&](std::span<const uint8_t> term) {
       visitor(name, std::string_view(reinterpret_cast<const char*>(term.data()), term.size()));
     });
   }

@@ -17,9 +17,8 @@ Status WriteAndSync(FileWriter* file, std::span<const uint8_t> data, uint32_t da
   weft::BufferedWriter out(file, kWriteBufferSize);
   const auto tail = EncodeFooter(Footer{.layout = layout}, data_crc);
   for (std::span<const uint8_t> part : {data, std::span<const uint8_t>(tail)}) {
-    auto n = out.Write(part);
-    if (!n) return Fail(std::move(n).error());
-    if (*n != part.size()) return Fail(fmt::format("short write {}/{}", *n, part.size()));
+    NIMBO_ASSIGN_OR_RETURN(auto n, out.Write(part));
+    if (n != part.size()) return Fail(fmt::format("short write {}/{}", n, part.size()));
   }
   NIMBO_RETURN_IF_ERROR(out.Flush());
   NIMBO_RETURN_IF_ERROR(file->Sync());
@@ -30,11 +29,10 @@ Status WriteAndSync(FileWriter* file, std::span<const uint8_t> data, uint32_t da
 
 Status WriteSegmentFile(const std::string& path, std::span<const uint8_t> data, uint32_t data_crc,
                         const SegmentLayout& layout) {
-  auto file = FileWriter::Create(path, kSegmentFileMode);
-  if (!file) return Fail(std::move(file).error());
-  auto status = WriteAndSync(&*file, data, data_crc, layout);
+  NIMBO_ASSIGN_OR_RETURN(auto file, FileWriter::Create(path, kSegmentFileMode));
+  auto status = WriteAndSync(&file, data, data_crc, layout);
   if (!status) {
-    (void)file->Close();
+    (void)file.Close();
     ::unlink(path.c_str());
   }
   return status;

@@ -13,33 +13,25 @@ Result<StoredRecord> StoredFieldsReader::Record(uint64_t doc_num) const {
     return Fail(fmt::format("stored index entry of document {} at {} outside segment data of {} bytes", doc_num,
                             index_offset_, segment_.size()));
   }
-  auto slot = ByteReader::At(segment_, index_offset_ + 8 * doc_num);
-  if (!slot) return Fail(std::move(slot).error());
-  auto record_offset = slot->U64();
-  if (!record_offset) return Fail(std::move(record_offset).error());
+  NIMBO_ASSIGN_OR_RETURN(auto slot, ByteReader::At(segment_, index_offset_ + 8 * doc_num));
+  NIMBO_ASSIGN_OR_RETURN(auto record_offset, slot.U64());
 
-  auto r = ByteReader::At(segment_, *record_offset);
-  if (!r) return Fail(std::move(r).error());
-  auto meta_len = r->Uvarint();
-  if (!meta_len) return Fail(std::move(meta_len).error());
-  auto data_len = r->Uvarint();
-  if (!data_len) return Fail(std::move(data_len).error());
-  auto meta = r->Bytes(*meta_len);
-  if (!meta) return Fail(std::move(meta).error());
-  auto data = r->Bytes(*data_len);
-  if (!data) return Fail(std::move(data).error());
+  NIMBO_ASSIGN_OR_RETURN(auto r, ByteReader::At(segment_, record_offset));
+  NIMBO_ASSIGN_OR_RETURN(auto meta_len, r.Uvarint());
+  NIMBO_ASSIGN_OR_RETURN(auto data_len, r.Uvarint());
+  NIMBO_ASSIGN_OR_RETURN(auto meta, r.Bytes(meta_len));
+  NIMBO_ASSIGN_OR_RETURN(auto data, r.Bytes(data_len));
 
-  ByteReader m(*meta);
-  auto id_len = m.Uvarint();
-  if (!id_len) return Fail(std::move(id_len).error());
-  if (*id_len > data->size()) {
-    return Fail(fmt::format("stored record of document {}: _id of {} bytes in {} bytes of data", doc_num, *id_len,
-                            data->size()));
+  ByteReader m(meta);
+  NIMBO_ASSIGN_OR_RETURN(auto id_len, m.Uvarint());
+  if (id_len > data.size()) {
+    return Fail(fmt::format("stored record of document {}: _id of {} bytes in {} bytes of data", doc_num, id_len,
+                            data.size()));
   }
   StoredRecord out;
-  out.id = data->first(*id_len);
-  out.compressed = data->subspan(*id_len);
-  out.values_meta = meta->subspan(m.pos());
+  out.id = data.first(id_len);
+  out.compressed = data.subspan(id_len);
+  out.values_meta = meta.subspan(m.pos());
   return out;
 }
 

@@ -20,9 +20,7 @@ Result<bool> StoredValueIterator::Next() {
   if (meta_.AtEnd()) return false;
   uint64_t head[5];  // field, type, offset, length, array-position count
   for (uint64_t& v : head) {
-    auto u = meta_.Uvarint();
-    if (!u) return Fail(std::move(u).error());
-    v = *u;
+    NIMBO_ASSIGN_OR_RETURN(v, meta_.Uvarint());
   }
   const auto [field, type, offset, length, positions] = head;
   if (type > 0xFF) return Fail(fmt::format("stored fields: type {} is not a byte", type));
@@ -37,9 +35,8 @@ Result<bool> StoredValueIterator::Next() {
   }
   array_positions_.clear();
   for (uint64_t i = 0; i < positions; ++i) {
-    auto p = meta_.Uvarint();
-    if (!p) return Fail(std::move(p).error());
-    array_positions_.push_back(*p);
+    NIMBO_ASSIGN_OR_RETURN(auto p, meta_.Uvarint());
+    array_positions_.push_back(p);
   }
   field_ = field;
   type_ = static_cast<uint8_t>(type);
