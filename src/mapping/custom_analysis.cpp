@@ -35,7 +35,7 @@ void writeConfigs(JsonWriter& writer, std::string_view key, const ComponentConfi
 template <typename DefineFn>
 Status defineEach(const ComponentConfigs& configs, DefineFn define) {
   for (const auto& [name, config] : configs) {
-    if (auto defined = define(name, config); !defined) return Fail(defined.error());
+    NIMBO_RETURN_IF_ERROR(define(name, config));
   }
   return {};
 }

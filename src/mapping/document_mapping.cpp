@@ -165,7 +165,7 @@ void DocumentMapping::WriteJson(JsonWriter& writer) const {
 
 Status DocumentMapping::Validate(registry::Cache& cache) const {
   if (!DefaultAnalyzer.empty()) {
-    if (auto analyzer = cache.AnalyzerNamed(DefaultAnalyzer); !analyzer) return Fail(analyzer.error());
+    NIMBO_RETURN_IF_ERROR(cache.AnalyzerNamed(DefaultAnalyzer));
   }
   for (const auto& [name, sub] : Properties) NIMBO_RETURN_IF_ERROR(sub->Validate(cache));
   for (const FieldMapping& fm : Fields) NIMBO_RETURN_IF_ERROR(fm.Validate(cache));

@@ -72,10 +72,10 @@ void FieldMapping::WriteJson(JsonWriter& writer) const {
 
 Status FieldMapping::Validate(registry::Cache& cache) const {
   if (!Analyzer.empty()) {
-    if (auto analyzer = cache.AnalyzerNamed(Analyzer); !analyzer) return Fail(analyzer.error());
+    NIMBO_RETURN_IF_ERROR(cache.AnalyzerNamed(Analyzer));
   }
   if (!DateFormat.empty()) {
-    if (auto parser = cache.DateTimeParserNamed(DateFormat); !parser) return Fail(parser.error());
+    NIMBO_RETURN_IF_ERROR(cache.DateTimeParserNamed(DateFormat));
   }
   static constexpr std::array<std::string_view, 5> kTypes = {"text", "datetime", "number", "boolean", "geopoint"};
   for (std::string_view type : kTypes) {

@@ -61,8 +61,8 @@ Result<std::unique_ptr<IndexMappingImpl>> IndexMappingImpl::Parse(std::string_vi
 }
 
 Status IndexMappingImpl::Validate() const {
-  if (auto analyzer = cache_->AnalyzerNamed(defaultAnalyzer_); !analyzer) return Fail(analyzer.error());
-  if (auto parser = cache_->DateTimeParserNamed(defaultDateTimeParser_); !parser) return Fail(parser.error());
+  NIMBO_RETURN_IF_ERROR(cache_->AnalyzerNamed(defaultAnalyzer_));
+  NIMBO_RETURN_IF_ERROR(cache_->DateTimeParserNamed(defaultDateTimeParser_));
   NIMBO_RETURN_IF_ERROR(defaultMapping_.Validate(*cache_));
   for (const auto& [type, dm] : typeMapping_) NIMBO_RETURN_IF_ERROR(dm.Validate(*cache_));
   return {};
@@ -163,7 +163,7 @@ template <typename T>
 Status IndexMappingImpl::addCustom(std::string_view name, const boost::json::object& config,
                                    ComponentConfigs& configs) {
   boost::json::object normalised = registry::NumbersAsDoubles(boost::json::value(config)).as_object();
-  if (auto defined = cache_->Define<T>(name, normalised); !defined) return Fail(defined.error());
+  NIMBO_RETURN_IF_ERROR(cache_->Define<T>(name, normalised));
   configs.insert_or_assign(std::string(name), std::move(normalised));
   return {};
 }

@@ -73,7 +73,7 @@ IoResult<void> MakeDirs(const std::string& path, unsigned mode) {
   }
   const std::string parent = std::filesystem::path(path).parent_path().string();
   if (!parent.empty() && parent != path) {
-    if (auto made = MakeDirs(parent, mode); !made) return made;
+    NIMBO_RETURN_IF_ERROR(MakeDirs(parent, mode));
   }
   if (::mkdir(path.c_str(), mode) != 0) {
     const int err = errno;
