@@ -229,12 +229,15 @@ void IteratePostings(benchmark::State& state, bool freqs, bool locs, uint64_t st
     auto made = (*list)->Iterator(freqs, freqs, locs, std::move(it));
     it = std::move(*made);
     uint64_t sum = 0;
-    for (uint64_t target = 0;;) {
-      auto p = stride == 1 ? it->Next() : it->Advance(target);
-      if (!p || *p == nullptr) break;
-      sum += (*p)->Frequency() + (*p)->Locations().size();
+    for (it->SeekToFirst(); it->Valid();) {
+      const nimbo::segment::Posting& p = it->posting();
+      sum += p.Frequency() + p.Locations().size();
       ++n;
-      target = (*p)->Number() + stride;
+      if (stride == 1) {
+        it->Next();
+      } else {
+        it->Seek(p.Number() + stride);
+      }
     }
     benchmark::DoNotOptimize(sum);
   }

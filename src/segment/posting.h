@@ -4,7 +4,7 @@
 //
 // Postings and locations are records the iterator owns and refills; they and
 // every view inside them (field names, array positions) stay valid until the
-// iterator's next call, and never beyond the segment they came from.
+// iterator next moves, and never beyond the segment they came from.
 
 #include <bit>
 #include <cmath>

@@ -14,19 +14,35 @@
 
 #include "segment/posting.h"
 #include "util/error.h"
+#include "util/iterator.h"
 
 namespace nimbo::segment {
 
-class PostingsIterator {
+// Walks a list's postings in ascending document order by the iteration
+// protocol of util/iterator.h, forward only. The state lives in the base, so
+// Valid() and posting() cost no virtual call per posting.
+class PostingsIterator : public IteratorState {
  public:
   virtual ~PostingsIterator() = default;
-  // The next posting, or nullptr after the last. The posting is the
-  // iterator's own record, valid until its next call.
-  virtual Result<const Posting*> Next() = 0;
-  // The first posting at or after document `number`, or nullptr.
-  virtual Result<const Posting*> Advance(uint64_t number) = 0;
+
+  // The first posting; only as the first move.
+  virtual void SeekToFirst() = 0;
+  // The first posting whose document number is at least `number`.
+  virtual void Seek(uint64_t number) = 0;
+  // REQUIRES: Valid().
+  virtual void Next() = 0;
+
+  // REQUIRES: Valid(). The iterator's own record: it and the views inside it
+  // stay valid until the next move.
+  const Posting& posting() const { return posting_; }
+
   virtual uint64_t Size() const = 0;
+
+ protected:
+  Posting posting_;
 };
+
+static_assert(SeekableIterator<PostingsIterator, uint64_t>);
 
 // Iterators that let a searcher work on their document sets directly.
 class OptimizablePostingsIterator {
@@ -37,7 +53,8 @@ class OptimizablePostingsIterator {
   // For a list of a single posting stored in the dictionary itself, its
   // document while not yet consumed.
   virtual std::optional<uint64_t> DocNum1Hit() const = 0;
-  // Makes the iterator return exactly the documents of `actual`.
+  // Makes the iterator return exactly the documents of `actual`: its next
+  // move starts over from the first of them.
   virtual void ReplaceActual(Roaring actual) = 0;
 };
 

@@ -361,10 +361,8 @@ Status Merger::ReencodePostings(size_t input) {
   const Input& in = inputs_[input];
   const std::vector<uint64_t>& new_nums = *in.newDocNums;
   RawPostingsReader& reader = readers_[input];
-  for (;;) {
-    NIMBO_ASSIGN_OR_RETURN(auto next, reader.Next());
-    if (next == nullptr) return {};
-    const RawPostingsReader::Posting& p = *next;
+  for (reader.SeekToFirst(); reader.Valid(); reader.Next()) {
+    const RawPostingsReader::Posting& p = reader.posting();
     const uint64_t n = in.drops == nullptr ? in.firstNew + p.number : new_nums[p.number];
     if (n == kDropped) continue;
     last_doc_ = n;
@@ -385,6 +383,7 @@ Status Merger::ReencodePostings(size_t input) {
     AddFreqNormEntry(freqs_.get(), n, {p.frequency, !loc_records_.empty(), last_norm_bits_});
     if (!loc_records_.empty()) AddLocationEntry(locs_.get(), n, loc_records_, &loc_scratch_);
   }
+  return reader.status();
 }
 
 Status Merger::FinishTerm(std::string_view term) {

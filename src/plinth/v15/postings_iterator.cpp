@@ -16,6 +16,7 @@ Error Explain(const char* what, const Error& e) { return Error(fmt::format("{}: 
 }  // namespace
 
 Status PostingsIterator::Reset(const PostingsList& list, bool freq_norm, bool locations) {
+  ClearState();
   list_ = &list;
   include_freq_norm_ = freq_norm || locations;
   include_locs_ = locations;
@@ -50,37 +51,41 @@ Status PostingsIterator::Reset(const PostingsList& list, bool freq_norm, bool lo
   if (include_freq_norm_) NIMBO_RETURN_IF_ERROR(freq_decoder_.Reset(list.sb_->mem(), list.freq_offset_));
   if (include_locs_) NIMBO_RETURN_IF_ERROR(loc_decoder_.Reset(list.sb_->mem(), list.loc_offset_));
   all_.Reset(*postings_);
+  all_.SeekToFirst();
   if (list.excluded_ != nullptr && !list.excluded_->isEmpty()) {
     actual_bm_ = *postings_;
     actual_bm_ -= *list.excluded_;
     actual_is_postings_ = false;
     actual_.Reset(actual_bm_);
+    actual_.SeekToFirst();
   }
   fast_path_ = actual_is_postings_ && include_freq_norm_ && !include_locs_;
   return {};
 }
 
-Result<const segment::Posting*> PostingsIterator::NextAtOrAfter(uint64_t target) {
+void PostingsIterator::Step(uint64_t target) {
   // The common step: the next document of an unfiltered list, inside the
   // loaded chunk, where the decoders already stand on its entry.
   if (fast_path_ && all_.Valid()) {
-    const uint64_t n = all_.Current();
+    const uint64_t n = all_.doc();
     if (n >= target && n >= chunk_start_ && n < chunk_end_) {
       auto entry = ReadFreqNormEntry(&freq_);
-      if (!entry) [[unlikely]] return Fail(std::move(entry).error());
+      if (!entry) [[unlikely]] return SetError(std::move(entry).error());
       all_.Next();
-      next_.Reset(n, entry->freq, static_cast<uint32_t>(entry->normBits), segment::Posting::NormForm::kFieldLength);
-      return &next_;
+      posting_.Reset(n, entry->freq, static_cast<uint32_t>(entry->normBits),
+                     segment::Posting::NormForm::kFieldLength);
+      return SetValid(true);
     }
   }
-  NIMBO_ASSIGN_OR_RETURN(auto n, NextDocNum(target));
-  if (!n) return nullptr;
+  auto n = NextDocNum(target);
+  if (!n) return SetError(std::move(n).error());
+  if (!*n) return SetValid(false);
   if (one_hit_) {
-    next_.Reset(*n, include_freq_norm_ ? 1 : 0, static_cast<uint32_t>(list_->norm_bits_1hit_),
-                segment::Posting::NormForm::kFieldLength);
-    return &next_;
+    posting_.Reset(**n, include_freq_norm_ ? 1 : 0, static_cast<uint32_t>(list_->norm_bits_1hit_),
+                   segment::Posting::NormForm::kFieldLength);
+    return SetValid(true);
   }
-  next_.Reset(*n, frequency_, static_cast<uint32_t>(norm_bits_), segment::Posting::NormForm::kFieldLength);
+  posting_.Reset(**n, frequency_, static_cast<uint32_t>(norm_bits_), segment::Posting::NormForm::kFieldLength);
   if (include_locs_ && has_locs_) {
     locs_.clear();
     const auto& fields = list_->sb_->Fields();
@@ -89,9 +94,9 @@ Result<const segment::Posting*> PostingsIterator::NextAtOrAfter(uint64_t target)
       locs_.emplace_back(field, l.pos, l.start, l.end,
                          std::span<const uint64_t>(array_positions_).subspan(l.arrayBegin, l.arrayEnd - l.arrayBegin));
     }
-    next_.SetLocations(locs_);
+    posting_.SetLocations(locs_);
   }
-  return &next_;
+  SetValid(true);
 }
 
 Result<std::optional<uint64_t>> PostingsIterator::NextDocNum(uint64_t target) {
@@ -105,21 +110,21 @@ Result<std::optional<uint64_t>> PostingsIterator::NextDocNum(uint64_t target) {
 
   DocCursor& it = actual_is_postings_ ? all_ : actual_;
   if (!it.Valid()) return std::nullopt;
-  if (it.Current() < target) {
+  if (it.doc() < target) {
     // Inside the loaded chunk the skipped entries have to be read past
     // anyway, so walk; beyond it, jump, and SeekEntry re-finds the
     // decoders' place from the target's chunk.
     if (include_freq_norm_ && actual_is_postings_ && curr_chunk_ != kNoChunk && target < chunk_end_) {
-      while (it.Valid() && it.Current() < target) {
+      while (it.Valid() && it.doc() < target) {
         NIMBO_RETURN_IF_ERROR(SkipEntry());
         it.Next();
       }
     } else {
-      it.SeekAtLeast(static_cast<uint32_t>(std::min<uint64_t>(target, UINT32_MAX)));
+      it.Seek(static_cast<uint32_t>(std::min<uint64_t>(target, UINT32_MAX)));
     }
     if (!it.Valid()) return std::nullopt;
   }
-  const uint64_t n = it.Current();
+  const uint64_t n = it.doc();
   if (include_freq_norm_) {
     NIMBO_RETURN_IF_ERROR(SeekEntry(n));
     NIMBO_RETURN_IF_ERROR(ReadEntry());
@@ -148,8 +153,8 @@ Status PostingsIterator::LoadChunk(uint64_t chunk) {
 Status PostingsIterator::SeekEntry(uint64_t n) {
   // `all_` follows the decoders: while it stands in the loaded chunk, its
   // current document is the one whose entry comes next.
-  if (curr_chunk_ != kNoChunk && n >= chunk_start_ && n < chunk_end_ && all_.Valid() && all_.Current() <= n) {
-    while (all_.Current() < n) {
+  if (curr_chunk_ != kNoChunk && n >= chunk_start_ && n < chunk_end_ && all_.Valid() && all_.doc() <= n) {
+    while (all_.doc() < n) {
       NIMBO_RETURN_IF_ERROR(SkipEntry());
       all_.Next();
     }
@@ -161,8 +166,8 @@ Status PostingsIterator::SeekEntry(uint64_t n) {
   if (!actual_is_postings_) {
     // A replaced document set may lead the iterator back before where
     // `all_` stands; restart it rather than move backwards.
-    if (!all_.Valid() || all_.Current() > n) all_.Reset(*postings_);
-    all_.SeekAtLeast(static_cast<uint32_t>(n));
+    if (!all_.Valid() || all_.doc() > n) all_.SeekToFirst();
+    all_.Seek(static_cast<uint32_t>(n));
   }
   return {};
 }
@@ -193,7 +198,7 @@ Status PostingsIterator::ReadEntry() {
 }
 
 uint64_t PostingsIterator::Size() const {
-  return sizeof(PostingsIterator) + next_.Size() + locs_.capacity() * sizeof(segment::Location) +
+  return sizeof(PostingsIterator) + posting_.Size() + locs_.capacity() * sizeof(segment::Location) +
          array_positions_.capacity() * sizeof(uint64_t) + loc_values_.capacity() * sizeof(LocationValue);
 }
 
@@ -214,6 +219,7 @@ void PostingsIterator::ReplaceActual(Roaring actual) {
   actual_is_postings_ = false;
   fast_path_ = false;
   actual_.Reset(actual_bm_);
+  actual_.SeekToFirst();
 }
 
 }  // namespace nimbo::plinth::v15

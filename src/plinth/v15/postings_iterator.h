@@ -1,7 +1,7 @@
 #pragma once
 // Iterates the postings of a version-15 list: documents from the bitmap,
 // frequency/norm entries and locations decoded from the chunk of each
-// document, skipping whole chunks on Advance.
+// document, skipping whole chunks on Seek.
 //
 // Borrows its list (and through it the segment); reused across lists
 // without allocating once its buffers have grown. Not safe for concurrent
@@ -28,10 +28,16 @@ class PostingsList;
 
 class PostingsIterator final : public segment::PostingsIterator, public segment::OptimizablePostingsIterator {
  public:
+  // Starts over on `list`, standing nowhere; fails when the list's entry
+  // streams do not open.
   Status Reset(const PostingsList& list, bool freq_norm, bool locations);
 
-  Result<const segment::Posting*> Next() override { return NextAtOrAfter(0); }
-  Result<const segment::Posting*> Advance(uint64_t number) override { return NextAtOrAfter(number); }
+  void SeekToFirst() override { Seek(0); }
+  void Seek(uint64_t number) override {
+    if (Failed() || (Valid() && posting_.Number() >= number)) return;
+    Step(number);
+  }
+  void Next() override { Step(0); }
   uint64_t Size() const override;
 
   const Roaring& ActualBitmap() const override;
@@ -39,7 +45,9 @@ class PostingsIterator final : public segment::PostingsIterator, public segment:
   void ReplaceActual(Roaring actual) override;
 
  private:
-  Result<const segment::Posting*> NextAtOrAfter(uint64_t target);
+  // Moves to the first posting after the last one read that is at or
+  // after `target`.
+  void Step(uint64_t target);
   // The next document at or after `target` to return, positioning the
   // entry decoders on it when frequencies are read.
   Result<std::optional<uint64_t>> NextDocNum(uint64_t target);
@@ -80,7 +88,6 @@ class PostingsIterator final : public segment::PostingsIterator, public segment:
   uint64_t norm_bits_ = 0;
   bool has_locs_ = false;
 
-  segment::Posting next_;
   std::vector<LocationValue> loc_values_;
   std::vector<uint64_t> array_positions_;
   std::vector<segment::Location> locs_;

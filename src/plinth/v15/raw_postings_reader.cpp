@@ -10,6 +10,7 @@
 namespace nimbo::plinth::v15 {
 
 Status RawPostingsReader::Reset(std::span<const uint8_t> segment, uint64_t num_docs, uint64_t value) {
+  ClearState();
   docs_.clear();
   next_ = 0;
   freqs_ = ByteReader();
@@ -48,20 +49,26 @@ Result<FreqNormEntry> RawPostingsReader::ReadEntry() {
   return entry;
 }
 
-Result<const RawPostingsReader::Posting*> RawPostingsReader::Next() {
-  if (next_ == docs_.size()) return nullptr;
+void RawPostingsReader::SeekToFirst() {
+  if (!Failed()) Step();
+}
+
+void RawPostingsReader::Next() { Step(); }
+
+void RawPostingsReader::Step() {
+  if (next_ == docs_.size()) return SetValid(false);
   const uint32_t doc = docs_[next_++];
-  if (one_hit_) return &posting_;
+  if (one_hit_) return SetValid(true);
   const size_t freq_start = freqs_.pos();
   const size_t loc_start = locs_.pos();
   auto entry = ReadEntry();
-  if (!entry) [[unlikely]] return Fail(std::move(entry).error());
+  if (!entry) [[unlikely]] return SetError(std::move(entry).error());
   posting_.number = doc;
   posting_.frequency = entry->freq;
   posting_.normBits = entry->normBits;
   posting_.freqBytes = freqs_.bytes().subspan(freq_start, freqs_.pos() - freq_start);
   posting_.locBytes = locs_.bytes().subspan(loc_start, locs_.pos() - loc_start);
-  return &posting_;
+  SetValid(true);
 }
 
 namespace {

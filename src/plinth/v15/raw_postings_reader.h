@@ -6,6 +6,10 @@
 // built) and the entry streams are read straight through their chunks (no
 // chunk is looked up per document).
 //
+// The postings are either walked one by one, by the iteration protocol of
+// util/iterator.h (forward only), or read in runs (NextEntries); not both
+// between two Resets.
+//
 // Borrows the segment bytes, which must outlive the reader and every
 // posting it hands out. Reused from term to term without allocating once
 // its buffers have grown. Not safe for concurrent use.
@@ -19,14 +23,15 @@
 #include "plinth/v15/chunked_int_decoder.h"
 #include "plinth/v15/posting_entries.h"
 #include "util/error.h"
+#include "util/iterator.h"
 
 namespace nimbo::plinth::v15 {
 
-class RawPostingsReader {
+class RawPostingsReader : public IteratorState {
  public:
   // A document with the bytes of its entries; the views point into the
   // segment bytes (or, for a 1-hit value, into the reader) and stay valid
-  // until the next Reset.
+  // until the next Reset, longer than the protocol asks.
   struct Posting {
     uint32_t number = 0;
     uint64_t frequency = 0;
@@ -35,17 +40,21 @@ class RawPostingsReader {
     std::span<const uint8_t> locBytes;   // the location entry, numBytes included; empty without locations
   };
 
-  // Starts on the term whose dictionary value is `value` (a 1-hit value or
-  // the offset of a postings record) in `segment`, a segment of `num_docs`
-  // documents. Fails on a record that does not parse or names a document
-  // not below `num_docs`.
+  // Starts over on the term whose dictionary value is `value` (a 1-hit
+  // value or the offset of a postings record) in `segment`, a segment of
+  // `num_docs` documents, standing nowhere. Fails on a record that does not
+  // parse or names a document not below `num_docs`.
   Status Reset(std::span<const uint8_t> segment, uint64_t num_docs, uint64_t value);
 
   // The term's documents, ascending.
   std::span<const uint32_t> Docs() const { return docs_; }
 
-  // The posting of the next document of Docs(); null after the last.
-  Result<const Posting*> Next();
+  // The walk over Docs(). SeekToFirst() only as the first move.
+  void SeekToFirst();
+  // REQUIRES: Valid().
+  void Next();
+  // REQUIRES: Valid().
+  const Posting& posting() const { return posting_; }
 
   // The entries of the next `n` documents of Docs(), back to back as they
   // stand in the streams, so that the documents of a run that lands in one
@@ -68,6 +77,8 @@ class RawPostingsReader {
   // or hold an overlong number, for ReadEntry to tell what is wrong.
   std::optional<Entries> ScanEntries(size_t n);
 
+  void Step();
+
   std::vector<uint32_t> docs_;
   size_t next_ = 0;
   bool one_hit_ = false;
@@ -76,5 +87,7 @@ class RawPostingsReader {
   Posting posting_;
   uint8_t one_hit_entry_[20] = {};
 };
+
+static_assert(Iterator<RawPostingsReader>);
 
 }  // namespace nimbo::plinth::v15

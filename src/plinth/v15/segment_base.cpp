@@ -146,17 +146,16 @@ Status SegmentBase::VisitStoredFields(uint64_t number, const segment::StoredFiel
 
   auto ctx = TakeVisitContext();
   auto visit = [&]() -> Status {
-    NIMBO_RETURN_IF_ERROR(ctx->values.Reset(record, &ctx->buf));
-    for (;;) {
-      NIMBO_ASSIGN_OR_RETURN(auto more, ctx->values.Next());
-      if (!more) return {};
-      const StoredValueIterator& v = ctx->values;
+    StoredValueIterator& v = ctx->values;
+    NIMBO_RETURN_IF_ERROR(v.Reset(record, &ctx->buf));
+    for (v.SeekToFirst(); v.Valid(); v.Next()) {
       if (v.field() >= fields_inv_.size()) {
         return Fail(fmt::format("stored value of document {} names field {} of {}", number, v.field(),
                                 fields_inv_.size()));
       }
       if (!visitor(fields_inv_[v.field()], static_cast<char>(v.type()), v.value(), v.array_positions())) return {};
     }
+    return v.status();
   };
   Status status = visit();
   ReturnVisitContext(std::move(ctx));

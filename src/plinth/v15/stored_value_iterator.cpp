@@ -7,7 +7,9 @@
 namespace nimbo::plinth::v15 {
 
 Status StoredValueIterator::Reset(const StoredRecord& record, std::string* buffer) {
-  meta_ = ByteReader(record.values_meta);
+  ClearState();
+  meta_bytes_ = record.values_meta;
+  meta_ = ByteReader();
   data_ = {};
   if (auto status = UncompressBlock(record.compressed, buffer); !status) {
     return Fail("stored fields: " + status.error().message());
@@ -16,32 +18,48 @@ Status StoredValueIterator::Reset(const StoredRecord& record, std::string* buffe
   return {};
 }
 
-Result<bool> StoredValueIterator::Next() {
+void StoredValueIterator::SeekToFirst() {
+  if (Failed()) return;
+  meta_ = ByteReader(meta_bytes_);
+  SetValid(Read());
+}
+
+void StoredValueIterator::Next() { SetValid(Read()); }
+
+bool StoredValueIterator::Read() {
   if (meta_.AtEnd()) return false;
   uint64_t head[5];  // field, type, offset, length, array-position count
   for (uint64_t& v : head) {
-    NIMBO_ASSIGN_OR_RETURN(v, meta_.Uvarint());
+    auto u = meta_.Uvarint();
+    if (!u) return Stop(std::move(u).error());
+    v = *u;
   }
   const auto [field, type, offset, length, positions] = head;
-  if (type > 0xFF) return Fail(fmt::format("stored fields: type {} is not a byte", type));
+  if (type > 0xFF) return Stop(Error(fmt::format("stored fields: type {} is not a byte", type)));
   if (offset > data_.size() || length > data_.size() - offset) {
-    return Fail(fmt::format("stored fields: value at {} of {} bytes outside the {} bytes of data", offset, length,
-                            data_.size()));
+    return Stop(Error(fmt::format("stored fields: value at {} of {} bytes outside the {} bytes of data", offset,
+                                  length, data_.size())));
   }
   // Each position takes at least one byte; a larger count is corrupt and
   // must not size the list.
   if (positions > meta_.remaining()) {
-    return Fail(fmt::format("stored fields: {} array positions in {} bytes", positions, meta_.remaining()));
+    return Stop(Error(fmt::format("stored fields: {} array positions in {} bytes", positions, meta_.remaining())));
   }
   array_positions_.clear();
   for (uint64_t i = 0; i < positions; ++i) {
-    NIMBO_ASSIGN_OR_RETURN(auto p, meta_.Uvarint());
-    array_positions_.push_back(p);
+    auto p = meta_.Uvarint();
+    if (!p) return Stop(std::move(p).error());
+    array_positions_.push_back(*p);
   }
   field_ = field;
   type_ = static_cast<uint8_t>(type);
   value_ = data_.subspan(offset, length);
   return true;
+}
+
+bool StoredValueIterator::Stop(Error error) {
+  SetError(std::move(error));
+  return false;
 }
 
 }  // namespace nimbo::plinth::v15

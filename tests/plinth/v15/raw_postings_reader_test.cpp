@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "corpus.h"
+#include "plinth/v15/memory_segment.h"
 #include "plinth/v15/one_hit.h"
 #include "plinth/v15/posting_entries.h"
 #include "plinth/v15/postings_record.h"
@@ -60,15 +61,15 @@ class RawPostingsReaderTest : public testing::SegmentFixture {
         // Every posting's entry bytes, to check the runs against below.
         std::vector<std::vector<uint8_t>> freq_entries, loc_entries;
         std::vector<std::pair<uint64_t, uint64_t>> freq_norms;
-        for (;;) {
-          auto want = it->Next();
-          auto got = raw.Next();
-          EXPECT_TRUE(want && got);
-          if (!want || !got) return one_hits;
-          EXPECT_EQ(*want == nullptr, *got == nullptr);
-          if (*want == nullptr || *got == nullptr) break;
-          const segment::Posting& w = **want;
-          const RawPostingsReader::Posting& g = **got;
+        it->SeekToFirst();
+        raw.SeekToFirst();
+        for (;; it->Next(), raw.Next()) {
+          EXPECT_TRUE(it->status() && raw.status());
+          if (!it->status() || !raw.status()) return one_hits;
+          EXPECT_EQ(it->Valid(), raw.Valid());
+          if (!it->Valid() || !raw.Valid()) break;
+          const segment::Posting& w = it->posting();
+          const RawPostingsReader::Posting& g = raw.posting();
           numbers.push_back(g.number);
           freq_entries.emplace_back(g.freqBytes.begin(), g.freqBytes.end());
           loc_entries.emplace_back(g.locBytes.begin(), g.locBytes.end());
@@ -193,6 +194,40 @@ TEST_F(RawPostingsReaderTest, EntriesRunningPastTheirStreamAreErrors) {
   ASSERT_TRUE(raw.Reset(bytes, 40, **all));
   EXPECT_TRUE(raw.NextEntries(39));
   EXPECT_FALSE(raw.NextEntries(1));
+
+  // Walked one by one, the damage ends the walk on the last document with
+  // the error in status(), until a Reset starts over.
+  ASSERT_TRUE(raw.Reset(bytes, 40, **all));
+  int walked = 0;
+  for (raw.SeekToFirst(); raw.Valid(); raw.Next()) ++walked;
+  EXPECT_EQ(walked, 39);
+  ASSERT_FALSE(raw.status());
+  EXPECT_NE(raw.status().error().message().find("error reading"), std::string::npos)
+      << raw.status().error().message();
+  ASSERT_TRUE(raw.Reset(sb.mem(), 40, **all));
+  walked = 0;
+  for (raw.SeekToFirst(); raw.Valid(); raw.Next()) ++walked;
+  EXPECT_EQ(walked, 40);
+  EXPECT_TRUE(raw.status());
+
+  // The searching iterator over the same bytes stops the same way, for good.
+  std::vector<uint64_t> dict_locs;
+  for (uint64_t f = 0; f < sb.Fields().size(); ++f) dict_locs.push_back(sb.DictLocation(f));
+  auto damaged = MemorySegment::InitSegmentBase(bytes, 0, sb.layout(), sb.Fields(), dict_locs);
+  ASSERT_TRUE(damaged) << damaged.error().message();
+  auto dict = (*damaged)->Dictionary("body");
+  ASSERT_TRUE(dict);
+  auto list = (*dict)->PostingsList("all", nullptr, nullptr);
+  ASSERT_TRUE(list);
+  auto it = (*list)->Iterator(true, true, false, nullptr);
+  ASSERT_TRUE(it);
+  walked = 0;
+  for ((*it)->SeekToFirst(); (*it)->Valid(); (*it)->Next()) ++walked;
+  EXPECT_EQ(walked, 39);
+  EXPECT_FALSE((*it)->status());
+  (*it)->Seek(0);
+  EXPECT_FALSE((*it)->Valid());
+  EXPECT_FALSE((*it)->status());
 }
 
 }  // namespace

@@ -214,15 +214,17 @@ TEST_F(SegmentMergeTest, SingleHitTermsBecomeOneHitValues) {
   auto it = (*list)->Iterator(true, true, true, nullptr);
   ASSERT_TRUE(it);
   EXPECT_EQ(dynamic_cast<segment::OptimizablePostingsIterator&>(**it).DocNum1Hit(), std::optional<uint64_t>(0));
-  auto p = (*it)->Next();
-  ASSERT_TRUE(p && *p);
-  EXPECT_EQ((*p)->Number(), 0u);
-  EXPECT_EQ((*p)->Frequency(), 1u);
-  EXPECT_EQ((*p)->NormUint64(), 4u);
-  EXPECT_TRUE((*p)->Locations().empty());
-  auto end = (*it)->Next();
-  ASSERT_TRUE(end);
-  EXPECT_EQ(*end, nullptr);
+  (*it)->SeekToFirst();
+  ASSERT_TRUE((*it)->Valid());
+  const segment::Posting& p = (*it)->posting();
+  EXPECT_EQ(p.Number(), 0u);
+  EXPECT_EQ(p.Frequency(), 1u);
+  EXPECT_EQ(p.NormUint64(), 4u);
+  EXPECT_TRUE(p.Locations().empty());
+  EXPECT_EQ(dynamic_cast<segment::OptimizablePostingsIterator&>(**it).DocNum1Hit(), std::nullopt);
+  (*it)->Next();
+  EXPECT_FALSE((*it)->Valid());
+  EXPECT_TRUE((*it)->status());
 
   // Excluded, it counts and yields nothing.
   Roaring excluded = Roaring::bitmapOf(1, 0);
@@ -231,9 +233,9 @@ TEST_F(SegmentMergeTest, SingleHitTermsBecomeOneHitValues) {
   EXPECT_EQ((*gone)->Count(), 0u);
   auto none = (*gone)->Iterator(true, false, false, nullptr);
   ASSERT_TRUE(none);
-  auto nothing = (*none)->Next();
-  ASSERT_TRUE(nothing);
-  EXPECT_EQ(*nothing, nullptr);
+  (*none)->SeekToFirst();
+  EXPECT_FALSE((*none)->Valid());
+  EXPECT_TRUE((*none)->status());
 
   // A list that held a 1-hit value and is refilled from a postings record
   // is a bitmap list.

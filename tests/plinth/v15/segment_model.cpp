@@ -117,33 +117,35 @@ void ExpectPostings(segment::TermDictionary& dict, const std::string& field, con
 
   auto it = (*list)->Iterator(true, true, true, nullptr);
   ASSERT_TRUE(it) << it.error().message();
+  (*it)->SeekToFirst();
   for (const auto& [doc, p] : want) {
-    auto got = (*it)->Next();
-    ASSERT_TRUE(got) << got.error().message();
-    ASSERT_NE(*got, nullptr) << "missing document " << doc;
-    EXPECT_EQ((*got)->Number(), doc);
-    EXPECT_EQ((*got)->Frequency(), p.freq);
-    EXPECT_EQ((*got)->NormUint64(), p.normBits);
-    EXPECT_EQ((*got)->Norm(), static_cast<float>(1.0 / std::sqrt(static_cast<double>(p.normBits))));
+    ASSERT_TRUE((*it)->status()) << (*it)->status().error().message();
+    ASSERT_TRUE((*it)->Valid()) << "missing document " << doc;
+    const segment::Posting& got = (*it)->posting();
+    EXPECT_EQ(got.Number(), doc);
+    EXPECT_EQ(got.Frequency(), p.freq);
+    EXPECT_EQ(got.NormUint64(), p.normBits);
+    EXPECT_EQ(got.Norm(), static_cast<float>(1.0 / std::sqrt(static_cast<double>(p.normBits))));
     std::vector<ExpLoc> locs;
-    for (const segment::Location& l : (*got)->Locations()) {
+    for (const segment::Location& l : got.Locations()) {
       locs.push_back({std::string(l.Field()), l.Pos(), l.Start(), l.End(),
                       std::vector<uint64_t>(l.ArrayPositions().begin(), l.ArrayPositions().end())});
     }
     EXPECT_EQ(locs, p.locs) << "document " << doc;
+    (*it)->Next();
   }
-  auto end = (*it)->Next();
-  ASSERT_TRUE(end);
-  EXPECT_EQ(*end, nullptr);
+  EXPECT_FALSE((*it)->Valid());
+  EXPECT_TRUE((*it)->status());
 
   // Numbers alone, through a reused iterator.
   auto bare = (*list)->Iterator(false, false, false, std::move(*it));
   ASSERT_TRUE(bare);
+  (*bare)->SeekToFirst();
   for (const auto& [doc, p] : want) {
-    auto got = (*bare)->Next();
-    ASSERT_TRUE(got && *got != nullptr);
-    EXPECT_EQ((*got)->Number(), doc);
-    EXPECT_EQ((*got)->Frequency(), 0u);
+    ASSERT_TRUE((*bare)->Valid());
+    EXPECT_EQ((*bare)->posting().Number(), doc);
+    EXPECT_EQ((*bare)->posting().Frequency(), 0u);
+    (*bare)->Next();
   }
 }
 

@@ -1,4 +1,4 @@
-// Reading: Advance across chunks with and without exclusions, the
+// Reading: Seek across chunks with and without exclusions, the
 // contract's edge answers, and files that are not (or no longer) valid
 // segments.
 
@@ -35,7 +35,7 @@ using testing::Model;
 
 using SegmentReadTest = testing::SegmentFixture;
 
-// Expected answer of Advance(target): the first live document at or after
+// Expected answer of Seek(target): the first live document at or after
 // it.
 const std::pair<const uint64_t, ExpPosting>* Expected(const std::map<uint64_t, ExpPosting>& docs, uint64_t target,
                                                       const Roaring* excluded) {
@@ -45,7 +45,7 @@ const std::pair<const uint64_t, ExpPosting>* Expected(const std::map<uint64_t, E
   return nullptr;
 }
 
-TEST_F(SegmentReadTest, AdvanceMatchesTheModelAcrossChunksAndExclusions) {
+TEST_F(SegmentReadTest, SeekMatchesTheModelAcrossChunksAndExclusions) {
   Docs docs = testing::DenseCorpus(5000);
   const Model model = testing::ModelOf(docs);
   auto seg = Build(docs);
@@ -73,33 +73,42 @@ TEST_F(SegmentReadTest, AdvanceMatchesTheModelAcrossChunksAndExclusions) {
         auto i = list->Iterator(true, true, locs, std::move(it));
         ASSERT_TRUE(i);
         it = std::move(*i);
-        // Mixed Next and Advance with growing targets, some inside the
-        // current chunk, some far ahead, some behind the last answer.
+        // Mixed Next and Seek with growing targets, some inside the
+        // current chunk, some far ahead, some at or behind the posting the
+        // iterator stands on (which leave it there).
         uint64_t target = 0;
         uint64_t last = 0;
         bool first = true;
         for (int step = 0; step < 400; ++step) {
           const bool use_next = step % 3 == 0;
+          const bool behind = !first && !use_next && step % 5 == 1;
           const uint64_t jump = step % 7 == 0 ? 900 : rng() % 40;
           target = use_next ? (first ? 0 : last + 1) : std::max<uint64_t>(target + jump, first ? 0 : last + 1);
-          const auto* exp = Expected(want, target, ex);
-          auto got = use_next ? it->Next() : it->Advance(target);
-          ASSERT_TRUE(got) << got.error().message();
+          if (behind) target = last - std::min<uint64_t>(last, rng() % 3);
+          const auto* exp = Expected(want, behind ? last : target, ex);
+          if (use_next) {
+            first ? it->SeekToFirst() : it->Next();
+          } else {
+            it->Seek(target);
+          }
+          ASSERT_TRUE(it->status()) << it->status().error().message();
           if (exp == nullptr) {
-            EXPECT_EQ(*got, nullptr);
+            EXPECT_FALSE(it->Valid());
             break;
           }
-          ASSERT_NE(*got, nullptr) << "target " << target;
-          ASSERT_EQ((*got)->Number(), exp->first) << "target " << target;
-          EXPECT_EQ((*got)->Frequency(), exp->second.freq);
-          EXPECT_EQ((*got)->NormUint64(), exp->second.normBits);
-          EXPECT_EQ((*got)->Locations().size(), locs ? exp->second.locs.size() : 0u);
+          ASSERT_TRUE(it->Valid()) << "target " << target;
+          const segment::Posting& got = it->posting();
+          ASSERT_EQ(got.Number(), exp->first) << "target " << target;
+          EXPECT_EQ(got.Frequency(), exp->second.freq);
+          EXPECT_EQ(got.NormUint64(), exp->second.normBits);
+          EXPECT_EQ(got.Locations().size(), locs ? exp->second.locs.size() : 0u);
           last = exp->first;
           first = false;
         }
-        auto beyond = it->Advance(5000);
-        ASSERT_TRUE(beyond);
-        EXPECT_EQ(*beyond, nullptr);
+        // Seeking past the last posting is the end, not an error.
+        it->Seek(5000);
+        EXPECT_FALSE(it->Valid());
+        EXPECT_TRUE(it->status());
       }
     }
   }
@@ -117,21 +126,22 @@ TEST_F(SegmentReadTest, ReplacedDocumentSetIsWhatTheIteratorReturns) {
   ASSERT_TRUE(it);
   // Move past the start first, then narrow the set to documents that are
   // partly behind the position reached.
-  auto first = (*it)->Advance(2500);
-  ASSERT_TRUE(first && *first);
+  (*it)->Seek(2500);
+  ASSERT_TRUE((*it)->Valid());
   auto& opt = dynamic_cast<segment::OptimizablePostingsIterator&>(**it);
   EXPECT_EQ(opt.ActualBitmap().cardinality(), 1500u);
   opt.ReplaceActual(Roaring::bitmapOf(4, 4, 1030, 2048, 2998));
   for (uint64_t want : {4u, 1030u, 2048u, 2998u}) {
-    auto p = (*it)->Next();
-    ASSERT_TRUE(p && *p) << want;
-    EXPECT_EQ((*p)->Number(), want);
-    EXPECT_EQ((*p)->Frequency(), model.postings.at("body").at("even").at(want).freq);
-    EXPECT_EQ((*p)->Locations().size(), 0u);
+    (*it)->Next();
+    ASSERT_TRUE((*it)->Valid()) << want;
+    const segment::Posting& p = (*it)->posting();
+    EXPECT_EQ(p.Number(), want);
+    EXPECT_EQ(p.Frequency(), model.postings.at("body").at("even").at(want).freq);
+    EXPECT_EQ(p.Locations().size(), 0u);
   }
-  auto end = (*it)->Next();
-  ASSERT_TRUE(end);
-  EXPECT_EQ(*end, nullptr);
+  (*it)->Next();
+  EXPECT_FALSE((*it)->Valid());
+  EXPECT_TRUE((*it)->status());
 }
 
 TEST_F(SegmentReadTest, EdgeAnswersOfTheContract) {
@@ -148,9 +158,9 @@ TEST_F(SegmentReadTest, EdgeAnswersOfTheContract) {
     EXPECT_EQ((*list)->Count(), 0u);
     auto it = (*list)->Iterator(true, true, true, nullptr);
     ASSERT_TRUE(it);
-    auto p = (*it)->Next();
-    ASSERT_TRUE(p);
-    EXPECT_EQ(*p, nullptr);
+    (*it)->SeekToFirst();
+    EXPECT_FALSE((*it)->Valid());
+    EXPECT_TRUE((*it)->status());
     auto contains = (*dict)->Contains("absent");
     ASSERT_TRUE(contains);
     EXPECT_FALSE(*contains);

@@ -59,13 +59,11 @@ Result<Doc> ReadDoc(const StoredFieldsReader& reader, uint64_t doc_num, std::str
   d.id.assign(record->id.begin(), record->id.end());
   StoredValueIterator it;
   NIMBO_RETURN_IF_ERROR(it.Reset(*record, buffer));
-  for (;;) {
-    auto more = it.Next();
-    if (!more) return Fail(more.error());
-    if (!*more) break;
+  for (it.SeekToFirst(); it.Valid(); it.Next()) {
     d.values.push_back({it.field(), it.type(), std::string(it.value().begin(), it.value().end()),
                         std::vector<uint64_t>(it.array_positions().begin(), it.array_positions().end())});
   }
+  NIMBO_RETURN_IF_ERROR(it.status());
   return d;
 }
 

@@ -1,6 +1,6 @@
 // Iterating postings allocates nothing per posting: walking a long list
 // costs no more allocations than walking a short one, in built and in file
-// segments, with and without locations, by Next and by Advance.
+// segments, with and without locations, by Next and by Seek.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -46,7 +46,7 @@ class PostingsAllocationTest : public testing::SegmentFixture {
   }
 
   // Allocations made while walking every posting of "t" (stride 1: Next;
-  // otherwise Advance by `stride`), the iterator made beforehand.
+  // otherwise Seek by `stride`), the iterator made beforehand.
   static size_t Walk(segment::Segment& seg, bool locations, uint64_t stride) {
     auto dict = seg.Dictionary("f");
     EXPECT_TRUE(dict);
@@ -56,14 +56,17 @@ class PostingsAllocationTest : public testing::SegmentFixture {
     EXPECT_TRUE(it);
     const size_t before = nimbo::testing::AllocationsOnThisThread();
     uint64_t seen = 0, locs = 0;
-    for (uint64_t target = 0;;) {
-      auto p = stride == 1 ? (*it)->Next() : (*it)->Advance(target);
-      EXPECT_TRUE(p);
-      if (!p || *p == nullptr) break;
+    for ((*it)->SeekToFirst(); (*it)->Valid();) {
+      const segment::Posting& p = (*it)->posting();
       ++seen;
-      locs += (*p)->Locations().size();
-      target = (*p)->Number() + stride;
+      locs += p.Locations().size();
+      if (stride == 1) {
+        (*it)->Next();
+      } else {
+        (*it)->Seek(p.Number() + stride);
+      }
     }
+    EXPECT_TRUE((*it)->status());
     const size_t made = nimbo::testing::AllocationsOnThisThread() - before;
     EXPECT_GT(seen, 0u);
     EXPECT_EQ(locs > 0, locations);

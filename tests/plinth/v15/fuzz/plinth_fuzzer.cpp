@@ -103,9 +103,13 @@ void ReadEverything(segment::Segment& seg) {
         auto i = list->Iterator(true, true, true, std::move(it));
         if (!i) break;
         it = std::move(*i);
-        for (int p = 0; p < kMaxPostings; ++p) {
-          auto next = p % 5 == 4 ? it->Advance(static_cast<uint64_t>(p) * 7) : it->Next();
-          if (!next || *next == nullptr) break;
+        it->SeekToFirst();
+        for (int p = 0; p < kMaxPostings && it->Valid(); ++p) {
+          if (p % 5 == 4) {
+            it->Seek(static_cast<uint64_t>(p) * 7);
+          } else {
+            it->Next();
+          }
         }
       }
     }
