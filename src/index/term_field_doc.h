@@ -1,6 +1,6 @@
 #pragma once
-// Records that term readers fill: one posting and its occurrences. A caller
-// keeps one TermFieldDoc and hands it to every Next/Advance call, so that
+// Records that term readers fill: one posting and its occurrences. A
+// reader keeps one TermFieldDoc and refills it on every move, so that
 // postings are read without allocating.
 
 #include <cstdint>
