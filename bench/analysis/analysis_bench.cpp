@@ -20,6 +20,7 @@
 
 #include "analysis/analyzer.h"
 #include "analysis/builtins/register_builtins.h"
+#include "analysis/tokenizer.h"
 #include "registry/cache.h"
 
 namespace nimbo::analysis {
@@ -83,7 +84,7 @@ void runOverCorpus(benchmark::State& state, Run&& run) {
 void BM_UnicodeTokenizer(benchmark::State& state) {
   builtins::RegisterBuiltinComponents();
   registry::Cache cache;
-  auto tokenizer = cache.TokenizerNamed("unicode");
+  auto tokenizer = cache.Named<analysis::Tokenizer>("unicode");
   if (!tokenizer) {
     state.SkipWithError(tokenizer.error().message().c_str());
     return;
@@ -97,7 +98,7 @@ BENCHMARK(BM_UnicodeTokenizer)->ArgName("piece")->Arg(0)->Arg(4096)->Unit(benchm
 void BM_WebTokenizer(benchmark::State& state) {
   builtins::RegisterBuiltinComponents();
   registry::Cache cache;
-  auto tokenizer = cache.TokenizerNamed("web");
+  auto tokenizer = cache.Named<analysis::Tokenizer>("web");
   if (!tokenizer) {
     state.SkipWithError(tokenizer.error().message().c_str());
     return;
@@ -109,7 +110,7 @@ BENCHMARK(BM_WebTokenizer)->ArgName("piece")->Arg(0)->Arg(4096)->Unit(benchmark:
 void BM_StandardAnalyzer(benchmark::State& state) {
   builtins::RegisterBuiltinComponents();
   registry::Cache cache;
-  auto analyzer = cache.AnalyzerNamed("standard");
+  auto analyzer = cache.Named<analysis::Analyzer>("standard");
   if (!analyzer) {
     state.SkipWithError(analyzer.error().message().c_str());
     return;

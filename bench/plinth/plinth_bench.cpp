@@ -67,7 +67,7 @@ class Words {
 
 struct AnalysedBatch {
   std::vector<std::unique_ptr<nimbo::document::Document>> docs;
-  std::vector<nimbo::index::Document*> ptrs;
+  std::vector<nimbo::analysed::Document*> ptrs;
   size_t sourceBytes = 0;
 };
 
@@ -103,9 +103,9 @@ AnalysedBatch MakeBatch(int n, uint32_t seed, const char* mapping_json = kDefaul
     doc->AddIDField();
     // What the engine does before building: analyse each field, then fold
     // it into the composite fields that include it.
-    doc->VisitFields([&](nimbo::index::Field& f) {
+    doc->VisitFields([&](nimbo::analysed::Field& f) {
       f.Analyze();
-      doc->VisitComposite([&](nimbo::index::CompositeField& c) {
+      doc->VisitComposite([&](nimbo::analysed::CompositeField& c) {
         c.Compose(f.Name(), f.AnalyzedLength(), f.AnalyzedTokenFrequencies());
       });
     });
@@ -132,15 +132,15 @@ void BM_BuildSegment(benchmark::State& state) {
   uint64_t visits = 0, locations = 0;
   std::set<std::pair<std::string, std::string>> distinct;
   for (auto* d : batch.ptrs) {
-    auto count = [&](const nimbo::index::Field& f) {
+    auto count = [&](const nimbo::analysed::Field& f) {
       visits += f.AnalyzedTokenFrequencies().size();
-      for (const nimbo::index::TokenFreq term : f.AnalyzedTokenFrequencies()) {
+      for (const nimbo::analysed::TokenFreq term : f.AnalyzedTokenFrequencies()) {
         distinct.emplace(std::string(f.Name()), std::string(term.Term));
         locations += term.Locations.size();
       }
     };
-    d->VisitFields([&](nimbo::index::Field& f) { count(f); });
-    d->VisitComposite([&](nimbo::index::CompositeField& f) { count(f); });
+    d->VisitFields([&](nimbo::analysed::Field& f) { count(f); });
+    d->VisitComposite([&](nimbo::analysed::CompositeField& f) { count(f); });
   }
   state.counters["term_visits"] = static_cast<double>(visits);
   state.counters["locations"] = static_cast<double>(locations);
@@ -152,35 +152,35 @@ BENCHMARK(BM_BuildSegment)->Arg(0)->Arg(1)->ArgNames({"lean"})->Unit(benchmark::
 
 // A document of one field whose analysis result is shared with others,
 // so that a million of them fit in little memory.
-class SharedField final : public nimbo::index::Field {
+class SharedField final : public nimbo::analysed::Field {
  public:
-  SharedField(const nimbo::index::TokenFrequencies* tfs, int length) : tfs_(tfs), length_(length) {}
+  SharedField(const nimbo::analysed::TokenFrequencies* tfs, int length) : tfs_(tfs), length_(length) {}
   std::string_view Name() const override { return "body"; }
   const std::vector<uint64_t>& ArrayPositions() const override { return none_; }
-  nimbo::index::FieldIndexingOptions Options() const override {
-    return nimbo::index::FieldIndexingOptions(nimbo::index::FieldIndexingOptions::kIndexField |
-                                              nimbo::index::FieldIndexingOptions::kIncludeTermVectors);
+  nimbo::analysed::FieldIndexingOptions Options() const override {
+    return nimbo::analysed::FieldIndexingOptions(nimbo::analysed::FieldIndexingOptions::kIndexField |
+                                              nimbo::analysed::FieldIndexingOptions::kIncludeTermVectors);
   }
   std::string_view Value() const override { return {}; }
   char EncodedFieldType() const override { return 't'; }
   uint64_t NumPlainTextBytes() const override { return 0; }
   void Analyze() override {}
   int AnalyzedLength() const override { return length_; }
-  const nimbo::index::TokenFrequencies& AnalyzedTokenFrequencies() const override { return *tfs_; }
+  const nimbo::analysed::TokenFrequencies& AnalyzedTokenFrequencies() const override { return *tfs_; }
 
  private:
-  const nimbo::index::TokenFrequencies* tfs_;
+  const nimbo::analysed::TokenFrequencies* tfs_;
   int length_;
   std::vector<uint64_t> none_;
 };
 
-class SharedDoc final : public nimbo::index::Document {
+class SharedDoc final : public nimbo::analysed::Document {
  public:
   explicit SharedDoc(SharedField* f) : f_(f) {}
   std::string_view ID() const override { return {}; }
   uint64_t Size() const override { return 0; }
-  void VisitFields(const nimbo::index::FieldVisitor& v) const override { v(*f_); }
-  void VisitComposite(const nimbo::index::CompositeFieldVisitor&) const override {}
+  void VisitFields(const nimbo::analysed::FieldVisitor& v) const override { v(*f_); }
+  void VisitComposite(const nimbo::analysed::CompositeFieldVisitor&) const override {}
   bool HasComposite() const override { return false; }
   uint64_t NumPlainTextBytes() const override { return 0; }
   void AddIDField() override {}
@@ -195,19 +195,19 @@ constexpr int kPostings = 1000000;
 // many locations.
 std::shared_ptr<nimbo::segment::Segment> MillionPostings() {
   static std::shared_ptr<nimbo::segment::Segment> seg = [] {
-    static std::vector<nimbo::index::TokenFrequencies> variants(3);
+    static std::vector<nimbo::analysed::TokenFrequencies> variants(3);
     static std::vector<std::unique_ptr<SharedField>> fields;
     for (int v = 0; v < 3; ++v) {
       const uint32_t entry = variants[v].Entry("t");
       variants[v].SetFrequency(entry, v + 1);
       for (int k = 0; k <= v; ++k) {
-        const nimbo::index::TokenLocation l{.Start = 5 * k, .End = 5 * k + 4, .Position = k + 1};
+        const nimbo::analysed::TokenLocation l{.Start = 5 * k, .End = 5 * k + 4, .Position = k + 1};
         variants[v].AppendLocations(entry, std::span(&l, 1));
       }
       fields.push_back(std::make_unique<SharedField>(&variants[v], 10 + v));
     }
     std::vector<std::unique_ptr<SharedDoc>> docs;
-    std::vector<nimbo::index::Document*> ptrs;
+    std::vector<nimbo::analysed::Document*> ptrs;
     for (int i = 0; i < kPostings; ++i) {
       docs.push_back(std::make_unique<SharedDoc>(fields[i % 3].get()));
       ptrs.push_back(docs.back().get());

@@ -54,7 +54,7 @@ size_t HeapBytes() {
 
 // Counts bytes and throws them away, so that only the builder's own memory
 // shows.
-class NullWriter final : public Writer {
+class NullWriter final : public ByteSink {
  public:
   Result<size_t> Write(std::span<const uint8_t> bytes) override {
     written += bytes.size();
@@ -66,7 +66,7 @@ class NullWriter final : public Writer {
 const std::vector<uint8_t>& Dictionary() {
   static const std::vector<uint8_t> bytes = [] {
     std::vector<uint8_t> out;
-    VectorWriter w(&out);
+    VectorSink w(&out);
     auto b = *Builder::New(&w);
     uint64_t v = 0;
     for (const std::string& t : Terms(SIZE_MAX)) (void)b->Insert(t, v++ * 37);

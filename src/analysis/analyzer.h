@@ -15,6 +15,9 @@ namespace nimbo::analysis {
 
 class Analyzer {
  public:
+  // The noun of this kind of component in the registry's messages.
+  static constexpr std::string_view kComponentNoun = "analyzer";
+
   Analyzer(std::vector<std::shared_ptr<const CharFilter>> charFilters,
            std::shared_ptr<const Tokenizer> tokenizer,
            std::vector<std::shared_ptr<const TokenFilter>> tokenFilters);

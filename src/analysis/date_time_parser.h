@@ -13,6 +13,9 @@ inline constexpr std::string_view kErrInvalidDateTime = "unable to parse datetim
 
 class DateTimeParser {
  public:
+  // The noun of this kind of component in the registry's messages.
+  static constexpr std::string_view kComponentNoun = "date time parser";
+
   virtual ~DateTimeParser() = default;
   virtual Result<Instant> ParseDateTime(std::string_view text) const = 0;
 };

@@ -8,10 +8,14 @@ namespace nimbo::analysis {
 
 class TokenFilter {
  public:
+  // The noun of this kind of component in the registry's messages.
+  static constexpr std::string_view kComponentNoun = "token filter";
+
   virtual ~TokenFilter() = default;
   // Takes the stream by value: a filter may change it in place and return
   // it, or return a new one.
   virtual TokenStream Filter(TokenStream input) const = 0;
 };
 
-}  // namespace nimbo::analysis
+}  // namespace nimbo::analysis#include <string_view>
+

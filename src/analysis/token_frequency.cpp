@@ -2,9 +2,9 @@
 
 namespace nimbo::analysis {
 
-index::TokenFrequencies TokenFrequency(const TokenStream& tokens, const std::vector<uint64_t>& arrayPositions,
-                                       index::FieldIndexingOptions options) {
-  index::TokenFrequencies result(tokens.size());
+analysed::TokenFrequencies TokenFrequency(const TokenStream& tokens, const std::vector<uint64_t>& arrayPositions,
+                                       analysed::FieldIndexingOptions options) {
+  analysed::TokenFrequencies result(tokens.size());
   const bool countFrequency = !options.SkipFreqNorm();
   if (!options.IncludeTermVectors()) {
     for (const Token& token : tokens) {
@@ -14,14 +14,14 @@ index::TokenFrequencies TokenFrequency(const TokenStream& tokens, const std::vec
     return result;
   }
   std::vector<uint32_t> entries;
-  std::vector<index::TokenLocation> locations;
+  std::vector<analysed::TokenLocation> locations;
   entries.reserve(tokens.size());
   locations.reserve(tokens.size());
   for (const Token& token : tokens) {
     const uint32_t entry = result.Entry(token.Term);
     if (countFrequency) result.AddFrequency(entry, 1);
     entries.push_back(entry);
-    locations.push_back(index::TokenLocation{
+    locations.push_back(analysed::TokenLocation{
         .ArrayPositions = arrayPositions, .Start = token.Start, .End = token.End, .Position = token.Position});
   }
   // Grouped, each term's locations are one contiguous run.

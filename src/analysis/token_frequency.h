@@ -5,16 +5,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysed/field_indexing_options.h"
+#include "analysed/token_frequencies.h"
 #include "analysis/token.h"
-#include "index/field_indexing_options.h"
-#include "index/token_frequencies.h"
 
 namespace nimbo::analysis {
 
 // Only IncludeTermVectors and SkipFreqNorm of `options` matter: without
 // term vectors no locations are kept, with SkipFreqNorm every frequency
 // stays 0.
-index::TokenFrequencies TokenFrequency(const TokenStream& tokens, const std::vector<uint64_t>& arrayPositions,
-                                       index::FieldIndexingOptions options);
+analysed::TokenFrequencies TokenFrequency(const TokenStream& tokens, const std::vector<uint64_t>& arrayPositions,
+                                       analysed::FieldIndexingOptions options);
 
 }  // namespace nimbo::analysis

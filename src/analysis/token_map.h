@@ -9,13 +9,16 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "util/string_hash.h"
 #include "util/error.h"
+#include "util/string_hash.h"
 
 namespace nimbo::analysis {
 
 class TokenMap {
  public:
+  // The noun of this kind of component in the registry's messages.
+  static constexpr std::string_view kComponentNoun = "token map";
+
   void AddToken(std::string_view word) { words_.emplace(word); }
   // Reads the whole file and loads its lines.
   Status LoadFile(const std::string& path);

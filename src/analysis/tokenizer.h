@@ -10,6 +10,11 @@ namespace nimbo::analysis {
 
 class Tokenizer {
  public:
+  // The noun of this kind of component in the registry's messages.
+  static constexpr std::string_view kComponentNoun = "tokenizer";
+  // A definition whose "type" cannot be read names the tokenizer it defines.
+  static constexpr bool kNamesUnresolvedType = true;
+
   virtual ~Tokenizer() = default;
   // Offsets of the tokens are byte offsets into `input`.
   virtual TokenStream Tokenize(std::string_view input) const = 0;

@@ -5,13 +5,13 @@
 
 namespace nimbo::document {
 
-class BooleanField final : public Field, public index::BooleanField {
+class BooleanField final : public Field, public analysed::BooleanField {
  public:
   BooleanField(std::string name, std::vector<uint64_t> arrayPositions, bool value,
-               index::FieldIndexingOptions options)
+               analysed::FieldIndexingOptions options)
       : Field(std::move(name), std::move(arrayPositions), options, value ? "T" : "F") {}
   BooleanField(std::string name, std::vector<uint64_t> arrayPositions, EncodedValue value,
-               index::FieldIndexingOptions options)
+               analysed::FieldIndexingOptions options)
       : Field(std::move(name), std::move(arrayPositions), options, std::move(value.bytes)) {}
 
   // Fails with "boolean field has %d bytes" unless the value is one byte.

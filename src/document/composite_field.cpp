@@ -10,7 +10,7 @@ constexpr uint64_t kCompositeFixedSize = 168;
 CompositeField::CompositeField(std::string name, bool defaultInclude,
                                std::set<std::string, std::less<>> includedFields,
                                std::set<std::string, std::less<>> excludedFields,
-                               index::FieldIndexingOptions options)
+                               analysed::FieldIndexingOptions options)
     : name_(std::move(name)),
       defaultInclude_(defaultInclude),
       includedFields_(std::move(includedFields)),
@@ -22,7 +22,7 @@ bool CompositeField::Includes(std::string_view field) const {
   return defaultInclude_ || includedFields_.contains(field);
 }
 
-void CompositeField::Compose(std::string_view field, int length, const index::TokenFrequencies& frequencies) {
+void CompositeField::Compose(std::string_view field, int length, const analysed::TokenFrequencies& frequencies) {
   if (!Includes(field)) return;
   totalLength_ += length;
   frequencies_.MergeAll(field, frequencies);

@@ -6,29 +6,29 @@
 #include <set>
 #include <string>
 
-#include "index/document.h"
+#include "analysed/document.h"
 
 namespace nimbo::document {
 
-class CompositeField final : public index::CompositeField {
+class CompositeField final : public analysed::CompositeField {
  public:
   CompositeField(std::string name, bool defaultInclude, std::set<std::string, std::less<>> includedFields,
-                 std::set<std::string, std::less<>> excludedFields, index::FieldIndexingOptions options);
+                 std::set<std::string, std::less<>> excludedFields, analysed::FieldIndexingOptions options);
 
   // Not excluded, and included by default or by name.
   bool Includes(std::string_view field) const;
 
   std::string_view Name() const override { return name_; }
   const std::vector<uint64_t>& ArrayPositions() const override { return noPositions_; }
-  index::FieldIndexingOptions Options() const override { return options_; }
+  analysed::FieldIndexingOptions Options() const override { return options_; }
   std::string_view Value() const override { return {}; }
   char EncodedFieldType() const override { return 'c'; }
   uint64_t NumPlainTextBytes() const override { return 0; }
   void Analyze() override {}
   // The summed lengths and merged terms of the included fields.
   int AnalyzedLength() const override { return totalLength_; }
-  const index::TokenFrequencies& AnalyzedTokenFrequencies() const override { return frequencies_; }
-  void Compose(std::string_view field, int length, const index::TokenFrequencies& frequencies) override;
+  const analysed::TokenFrequencies& AnalyzedTokenFrequencies() const override { return frequencies_; }
+  void Compose(std::string_view field, int length, const analysed::TokenFrequencies& frequencies) override;
 
   uint64_t Size() const;
 
@@ -37,10 +37,10 @@ class CompositeField final : public index::CompositeField {
   bool defaultInclude_;
   std::set<std::string, std::less<>> includedFields_;
   std::set<std::string, std::less<>> excludedFields_;
-  index::FieldIndexingOptions options_;
+  analysed::FieldIndexingOptions options_;
   std::vector<uint64_t> noPositions_;
   int totalLength_ = 0;
-  index::TokenFrequencies frequencies_;
+  analysed::TokenFrequencies frequencies_;
 };
 
 }  // namespace nimbo::document

@@ -12,7 +12,7 @@ constexpr int64_t kNanosPerSecond = 1'000'000'000;
 }  // namespace
 
 Result<std::unique_ptr<DateTimeField>> DateTimeField::New(std::string name, std::vector<uint64_t> arrayPositions,
-                                                         const Instant& instant, index::FieldIndexingOptions options) {
+                                                         const Instant& instant, analysed::FieldIndexingOptions options) {
   const __int128 nanos = static_cast<__int128>(instant.unixSeconds) * kNanosPerSecond + instant.nanos;
   if (nanos < INT64_MIN || nanos > INT64_MAX) {
     return Fail("cannot represent " +

@@ -8,14 +8,14 @@
 
 namespace nimbo::document {
 
-class DateTimeField final : public Field, public index::DateTimeField {
+class DateTimeField final : public Field, public analysed::DateTimeField {
  public:
   // Fails with "cannot represent %s in this type" outside 1677-09-21 ..
   // 2262-04-11.
   static Result<std::unique_ptr<DateTimeField>> New(std::string name, std::vector<uint64_t> arrayPositions,
-                                                   const Instant& instant, index::FieldIndexingOptions options);
+                                                   const Instant& instant, analysed::FieldIndexingOptions options);
   DateTimeField(std::string name, std::vector<uint64_t> arrayPositions, EncodedValue value,
-                index::FieldIndexingOptions options)
+                analysed::FieldIndexingOptions options)
       : Field(std::move(name), std::move(arrayPositions), options, std::move(value.bytes)) {}
 
   // The instant in UTC.

@@ -23,15 +23,15 @@ Document& Document::AddField(std::unique_ptr<CompositeField> field) {
 void Document::AddIDField() {
   fields_.push_back(std::make_unique<TextField>(
       "_id", std::vector<uint64_t>{}, id_,
-      index::FieldIndexingOptions(index::FieldIndexingOptions::kIndexField | index::FieldIndexingOptions::kStoreField),
+      analysed::FieldIndexingOptions(analysed::FieldIndexingOptions::kIndexField | analysed::FieldIndexingOptions::kStoreField),
       nullptr));
 }
 
-void Document::VisitFields(const index::FieldVisitor& visitor) const {
+void Document::VisitFields(const analysed::FieldVisitor& visitor) const {
   for (const auto& field : fields_) visitor(*field);
 }
 
-void Document::VisitComposite(const index::CompositeFieldVisitor& visitor) const {
+void Document::VisitComposite(const analysed::CompositeFieldVisitor& visitor) const {
   for (const auto& composite : composites_) visitor(*composite);
 }
 

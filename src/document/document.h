@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "analysed/document.h"
 #include "document/composite_field.h"
 #include "document/field.h"
-#include "index/document.h"
 
 namespace nimbo::document {
 
-class Document final : public index::Document {
+class Document final : public analysed::Document {
  public:
   explicit Document(std::string id) : id_(std::move(id)) {}
 
@@ -25,8 +25,8 @@ class Document final : public index::Document {
   // analyzer).
   void AddIDField() override;
 
-  void VisitFields(const index::FieldVisitor& visitor) const override;
-  void VisitComposite(const index::CompositeFieldVisitor& visitor) const override;
+  void VisitFields(const analysed::FieldVisitor& visitor) const override;
+  void VisitComposite(const analysed::CompositeFieldVisitor& visitor) const override;
   bool HasComposite() const override { return !composites_.empty(); }
   // The fields' plain-text bytes plus, per composite field, those of the
   // fields it includes.

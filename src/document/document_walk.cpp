@@ -24,8 +24,8 @@ using mapping::DocumentMapping;
 using mapping::DynamicValueKind;
 using mapping::FieldMapping;
 
-constexpr index::FieldIndexingOptions kAllOptions(index::FieldIndexingOptions::kIndexField |
-                                                  index::FieldIndexingOptions::kIncludeTermVectors);
+constexpr analysed::FieldIndexingOptions kAllOptions(analysed::FieldIndexingOptions::kIndexField |
+                                                  analysed::FieldIndexingOptions::kIncludeTermVectors);
 
 std::string_view stringOf(const boost::json::value& value) {
   const auto& s = value.get_string();

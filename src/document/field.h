@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "analysed/document.h"
+#include "analysed/token_frequencies.h"
 #include "analysis/token.h"
-#include "index/document.h"
-#include "index/token_frequencies.h"
 
 namespace nimbo::document {
 
@@ -19,21 +19,21 @@ struct EncodedValue {
   std::string bytes;
 };
 
-class Field : public index::Field {
+class Field : public analysed::Field {
  public:
   std::string_view Name() const override { return name_; }
   const std::vector<uint64_t>& ArrayPositions() const override { return arrayPositions_; }
-  index::FieldIndexingOptions Options() const override { return options_; }
+  analysed::FieldIndexingOptions Options() const override { return options_; }
   std::string_view Value() const override { return value_; }
   int AnalyzedLength() const override { return analyzedLength_; }
-  const index::TokenFrequencies& AnalyzedTokenFrequencies() const override { return frequencies_; }
+  const analysed::TokenFrequencies& AnalyzedTokenFrequencies() const override { return frequencies_; }
 
   // Estimated memory held: a fixed amount per kind plus the name, array
   // positions and value.
   virtual uint64_t Size() const;
 
  protected:
-  Field(std::string name, std::vector<uint64_t> arrayPositions, index::FieldIndexingOptions options,
+  Field(std::string name, std::vector<uint64_t> arrayPositions, analysed::FieldIndexingOptions options,
         std::string value)
       : name_(std::move(name)),
         arrayPositions_(std::move(arrayPositions)),
@@ -51,10 +51,10 @@ class Field : public index::Field {
 
   std::string name_;
   std::vector<uint64_t> arrayPositions_;
-  index::FieldIndexingOptions options_;
+  analysed::FieldIndexingOptions options_;
   std::string value_;
   int analyzedLength_ = 0;
-  index::TokenFrequencies frequencies_;
+  analysed::TokenFrequencies frequencies_;
 };
 
 }  // namespace nimbo::document

@@ -6,7 +6,7 @@
 namespace nimbo::document {
 
 GeoPointField::GeoPointField(std::string name, std::vector<uint64_t> arrayPositions, double lon, double lat,
-                             index::FieldIndexingOptions options)
+                             analysed::FieldIndexingOptions options)
     : Field(std::move(name), std::move(arrayPositions), options,
             numeric::MustNewPrefixCodedInt64(static_cast<int64_t>(geo::MortonHash(lon, lat)), 0)) {}
 

@@ -6,12 +6,12 @@
 
 namespace nimbo::document {
 
-class GeoPointField final : public Field, public index::GeoPointField {
+class GeoPointField final : public Field, public analysed::GeoPointField {
  public:
   GeoPointField(std::string name, std::vector<uint64_t> arrayPositions, double lon, double lat,
-                index::FieldIndexingOptions options);
+                analysed::FieldIndexingOptions options);
   GeoPointField(std::string name, std::vector<uint64_t> arrayPositions, EncodedValue value,
-                index::FieldIndexingOptions options)
+                analysed::FieldIndexingOptions options)
       : Field(std::move(name), std::move(arrayPositions), options, std::move(value.bytes)) {}
 
   Result<double> Lon() const override;

@@ -11,7 +11,7 @@ constexpr unsigned kPrecisionStep = 4;
 }  // namespace
 
 NumericField::NumericField(std::string name, std::vector<uint64_t> arrayPositions, double number,
-                           index::FieldIndexingOptions options)
+                           analysed::FieldIndexingOptions options)
     : Field(std::move(name), std::move(arrayPositions), options,
             numeric::MustNewPrefixCodedInt64(numeric::Float64ToInt64(number), 0)) {}
 

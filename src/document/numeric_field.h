@@ -5,12 +5,12 @@
 
 namespace nimbo::document {
 
-class NumericField final : public Field, public index::NumericField {
+class NumericField final : public Field, public analysed::NumericField {
  public:
   NumericField(std::string name, std::vector<uint64_t> arrayPositions, double number,
-               index::FieldIndexingOptions options);
+               analysed::FieldIndexingOptions options);
   NumericField(std::string name, std::vector<uint64_t> arrayPositions, EncodedValue value,
-               index::FieldIndexingOptions options)
+               analysed::FieldIndexingOptions options)
       : Field(std::move(name), std::move(arrayPositions), options, std::move(value.bytes)) {}
 
   Result<double> Number() const override;

@@ -3,7 +3,7 @@
 namespace nimbo::document {
 
 TextField::TextField(std::string name, std::vector<uint64_t> arrayPositions, std::string text,
-                     index::FieldIndexingOptions options, std::shared_ptr<const analysis::Analyzer> analyzer)
+                     analysed::FieldIndexingOptions options, std::shared_ptr<const analysis::Analyzer> analyzer)
     : Field(std::move(name), std::move(arrayPositions), options, std::move(text)), analyzer_(std::move(analyzer)) {}
 
 void TextField::Analyze() {

@@ -8,11 +8,11 @@
 
 namespace nimbo::document {
 
-class TextField final : public Field, public index::TextField {
+class TextField final : public Field, public analysed::TextField {
  public:
   // `analyzer` may be null: the whole value is then one term.
   TextField(std::string name, std::vector<uint64_t> arrayPositions, std::string text,
-            index::FieldIndexingOptions options, std::shared_ptr<const analysis::Analyzer> analyzer);
+            analysed::FieldIndexingOptions options, std::shared_ptr<const analysis::Analyzer> analyzer);
 
   std::string_view Text() const override { return value_; }
   const std::shared_ptr<const analysis::Analyzer>& Analyzer() const { return analyzer_; }

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "geo/fast_trig.h"
-#include "util/json_parse.h"
 #include "numeric/prefix_coded.h"
+#include "util/json_parse.h"
 
 namespace nimbo::geo {
 namespace {

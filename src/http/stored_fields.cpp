@@ -27,15 +27,15 @@ std::string formatUtcRfc3339(const Instant& instant) {
 }
 
 // The value a field contributes, or nullopt when its kind contributes none.
-std::optional<boost::json::value> fieldValue(const index::Field& field) {
-  if (const auto* text = dynamic_cast<const index::TextField*>(&field)) {
+std::optional<boost::json::value> fieldValue(const analysed::Field& field) {
+  if (const auto* text = dynamic_cast<const analysed::TextField*>(&field)) {
     return boost::json::value(boost::json::string_view(text->Text().data(), text->Text().size()));
   }
-  if (const auto* numeric = dynamic_cast<const index::NumericField*>(&field)) {
+  if (const auto* numeric = dynamic_cast<const analysed::NumericField*>(&field)) {
     auto number = numeric->Number();
     return number ? boost::json::value(*number) : boost::json::value(nullptr);
   }
-  if (const auto* datetime = dynamic_cast<const index::DateTimeField*>(&field)) {
+  if (const auto* datetime = dynamic_cast<const analysed::DateTimeField*>(&field)) {
     auto instant = datetime->DateTime();
     return instant ? boost::json::value(formatUtcRfc3339(*instant)) : boost::json::value(nullptr);
   }
@@ -44,13 +44,13 @@ std::optional<boost::json::value> fieldValue(const index::Field& field) {
 
 }  // namespace
 
-void WriteStoredFields(const index::Document& document, JsonWriter& out) {
+void WriteStoredFields(const analysed::Document& document, JsonWriter& out) {
   struct Entry {
     std::vector<boost::json::value> values;
   };
   std::vector<std::string> order;
   std::map<std::string, Entry, std::less<>> entries;
-  document.VisitFields([&](index::Field& field) {
+  document.VisitFields([&](analysed::Field& field) {
     auto value = fieldValue(field);
     if (!value) return;
     auto it = entries.find(field.Name());

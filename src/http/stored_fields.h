@@ -1,7 +1,7 @@
 #pragma once
 // The "fields" object of a fetched document.
 
-#include "index/document.h"
+#include "analysed/document.h"
 
 namespace nimbo {
 class JsonWriter;
@@ -15,6 +15,6 @@ namespace nimbo::http {
 // trailing zeros of the fraction dropped. A name seen again turns its
 // member into an array of every value; a name whose first value is null
 // keeps null. Other field kinds contribute nothing.
-void WriteStoredFields(const index::Document& document, JsonWriter& out);
+void WriteStoredFields(const analysed::Document& document, JsonWriter& out);
 
 }  // namespace nimbo::http

@@ -4,7 +4,7 @@
 
 namespace nimbo::index {
 
-void Batch::Update(std::shared_ptr<const Document> document) {
+void Batch::Update(std::shared_ptr<const analysed::Document> document) {
   std::string id(document->ID());
   indexOps_.insert_or_assign(std::move(id), std::move(document));
 }

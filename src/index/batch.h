@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "index/document.h"
+#include "analysed/document.h"
 #include "util/error.h"
 
 namespace nimbo::index {
@@ -21,7 +21,7 @@ class Batch {
   // persisting it.
   using PersistedCallback = std::function<void(const Status&)>;
 
-  void Update(std::shared_ptr<const Document> document);
+  void Update(std::shared_ptr<const analysed::Document> document);
   void Delete(std::string_view id);
   void SetInternal(std::string_view key, std::string value);
   void DeleteInternal(std::string_view key);
@@ -39,7 +39,7 @@ class Batch {
   std::string String() const;
 
   // A null document means delete.
-  const std::map<std::string, std::shared_ptr<const Document>, std::less<>>& IndexOps() const {
+  const std::map<std::string, std::shared_ptr<const analysed::Document>, std::less<>>& IndexOps() const {
     return indexOps_;
   }
   // An absent value means delete.
@@ -48,7 +48,7 @@ class Batch {
   }
 
  private:
-  std::map<std::string, std::shared_ptr<const Document>, std::less<>> indexOps_;
+  std::map<std::string, std::shared_ptr<const analysed::Document>, std::less<>> indexOps_;
   std::map<std::string, std::optional<std::string>, std::less<>> internalOps_;
   PersistedCallback persistedCallback_;
 };

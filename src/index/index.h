@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "analysed/document.h"
 #include "index/batch.h"
-#include "index/document.h"
 #include "index/index_reader.h"
 #include "util/error.h"
 
@@ -24,7 +24,7 @@ class Index {
   virtual Status Close() = 0;
 
   // Analyses the document and makes it replace any document with its ID.
-  virtual Status Update(std::shared_ptr<const Document> document) = 0;
+  virtual Status Update(std::shared_ptr<const analysed::Document> document) = 0;
   // Removes the document; an unknown ID is not an error.
   virtual Status Delete(std::string_view id) = 0;
   // Applies every operation as one unit, then calls the batch's persisted

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "analysed/document.h"
 #include "index/doc_id_reader.h"
 #include "index/doc_value_reader.h"
-#include "index/document.h"
 #include "index/field_dict.h"
 #include "index/index_internal_id.h"
 #include "index/reader_handle.h"
@@ -51,7 +51,7 @@ class IndexReader {
 
   // The stored fields of the document; nullptr without error when it does
   // not exist.
-  virtual Result<std::unique_ptr<Document>> StoredDocument(std::string_view id) = 0;
+  virtual Result<std::unique_ptr<analysed::Document>> StoredDocument(std::string_view id) = 0;
   virtual Result<std::unique_ptr<index::DocValueReader>> DocValueReader(const std::vector<std::string>& fields) = 0;
   virtual Result<std::vector<std::string>> Fields() = 0;
   virtual Result<std::optional<std::string>> GetInternal(std::string_view key) = 0;

@@ -1,18 +1,18 @@
 #include "index/term_field_doc.h"
 
-#include "index/size_constants.h"
+#include "analysed/size_constants.h"
 
 namespace nimbo::index {
 namespace {
 
-constexpr uint64_t kTermFieldVectorOwnSize = kSizeOfString + kSizeOfSlice + 3 * kSizeOfUint64;
+constexpr uint64_t kTermFieldVectorOwnSize = analysed::kSizeOfString + analysed::kSizeOfSlice + 3 * analysed::kSizeOfUint64;
 constexpr uint64_t kTermFieldDocOwnSize =
-    2 * kSizeOfString + kSizeOfUint64 + sizeof(double) + kSizeOfSlice;
+    2 * analysed::kSizeOfString + analysed::kSizeOfUint64 + sizeof(double) + analysed::kSizeOfSlice;
 
 }  // namespace
 
 uint64_t TermFieldVector::Size() const {
-  return kTermFieldVectorOwnSize + kSizeOfPtr + Field.size() + kSizeOfUint64 * ArrayPositions.size();
+  return kTermFieldVectorOwnSize + analysed::kSizeOfPtr + Field.size() + analysed::kSizeOfUint64 * ArrayPositions.size();
 }
 
 void TermFieldDoc::Reset() {
@@ -24,7 +24,7 @@ void TermFieldDoc::Reset() {
 }
 
 uint64_t TermFieldDoc::Size() const {
-  uint64_t size = kSizeOfPtr + kTermFieldDocOwnSize + Term.size() + ID.size();
+  uint64_t size = analysed::kSizeOfPtr + kTermFieldDocOwnSize + Term.size() + ID.size();
   for (const TermFieldVector& vector : Vectors) size += vector.Size();
   return size;
 }

@@ -3,6 +3,12 @@
 #include <set>
 #include <vector>
 
+#include "analysis/analyzer.h"
+#include "analysis/char_filter.h"
+#include "analysis/date_time_parser.h"
+#include "analysis/token_filter.h"
+#include "analysis/token_map.h"
+#include "analysis/tokenizer.h"
 #include "mapping/json_decode.h"
 #include "registry/cache.h"
 #include "registry/config_value.h"
@@ -49,7 +55,7 @@ Status defineTokenizers(const ComponentConfigs& configs, registry::Cache& cache)
     progressed = false;
     errors.clear();
     for (auto it = todo.begin(); it != todo.end();) {
-      auto defined = cache.DefineTokenizer(*it, configs.find(*it)->second);
+      auto defined = cache.Define<analysis::Tokenizer>(*it, configs.find(*it)->second);
       if (defined) {
         it = todo.erase(it);
         progressed = true;
@@ -95,17 +101,17 @@ void customAnalysis::WriteJson(JsonWriter& writer) const {
 }
 
 Status customAnalysis::RegisterAll(registry::Cache& cache) const {
-  auto with = [&cache](auto defineMember) {
-    return [&cache, defineMember](std::string_view name, const boost::json::object& config) {
-      return (cache.*defineMember)(name, config);
+  auto with = [&cache]<typename Kind>(std::type_identity<Kind>) {
+    return [&cache](std::string_view name, const boost::json::object& config) {
+      return cache.Define<Kind>(name, config);
     };
   };
-  NIMBO_RETURN_IF_ERROR(defineEach(CharFilters, with(&registry::Cache::DefineCharFilter)));
+  NIMBO_RETURN_IF_ERROR(defineEach(CharFilters, with(std::type_identity<analysis::CharFilter>{})));
   NIMBO_RETURN_IF_ERROR(defineTokenizers(Tokenizers, cache));
-  NIMBO_RETURN_IF_ERROR(defineEach(TokenMaps, with(&registry::Cache::DefineTokenMap)));
-  NIMBO_RETURN_IF_ERROR(defineEach(TokenFilters, with(&registry::Cache::DefineTokenFilter)));
-  NIMBO_RETURN_IF_ERROR(defineEach(Analyzers, with(&registry::Cache::DefineAnalyzer)));
-  NIMBO_RETURN_IF_ERROR(defineEach(DateTimeParsers, with(&registry::Cache::DefineDateTimeParser)));
+  NIMBO_RETURN_IF_ERROR(defineEach(TokenMaps, with(std::type_identity<analysis::TokenMap>{})));
+  NIMBO_RETURN_IF_ERROR(defineEach(TokenFilters, with(std::type_identity<analysis::TokenFilter>{})));
+  NIMBO_RETURN_IF_ERROR(defineEach(Analyzers, with(std::type_identity<analysis::Analyzer>{})));
+  NIMBO_RETURN_IF_ERROR(defineEach(DateTimeParsers, with(std::type_identity<analysis::DateTimeParser>{})));
   return {};
 }
 

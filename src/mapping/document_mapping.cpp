@@ -1,5 +1,6 @@
 #include "mapping/document_mapping.h"
 
+#include "analysis/analyzer.h"
 #include "mapping/json_decode.h"
 #include "registry/cache.h"
 #include "util/json_writer.h"
@@ -165,7 +166,7 @@ void DocumentMapping::WriteJson(JsonWriter& writer) const {
 
 Status DocumentMapping::Validate(registry::Cache& cache) const {
   if (!DefaultAnalyzer.empty()) {
-    NIMBO_RETURN_IF_ERROR(cache.AnalyzerNamed(DefaultAnalyzer));
+    NIMBO_RETURN_IF_ERROR(cache.Named<analysis::Analyzer>(DefaultAnalyzer));
   }
   for (const auto& [name, sub] : Properties) NIMBO_RETURN_IF_ERROR(sub->Validate(cache));
   for (const FieldMapping& fm : Fields) NIMBO_RETURN_IF_ERROR(fm.Validate(cache));

@@ -6,14 +6,16 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/analyzer.h"
+#include "analysis/date_time_parser.h"
 #include "mapping/json_decode.h"
 #include "registry/cache.h"
 #include "util/json_writer.h"
 
 namespace nimbo::mapping {
 
-index::FieldIndexingOptions FieldMapping::Options() const {
-  using O = index::FieldIndexingOptions;
+analysed::FieldIndexingOptions FieldMapping::Options() const {
+  using O = analysed::FieldIndexingOptions;
   uint32_t bits = 0;
   if (Index) bits |= O::kIndexField;
   if (Store) bits |= O::kStoreField;
@@ -72,10 +74,10 @@ void FieldMapping::WriteJson(JsonWriter& writer) const {
 
 Status FieldMapping::Validate(registry::Cache& cache) const {
   if (!Analyzer.empty()) {
-    NIMBO_RETURN_IF_ERROR(cache.AnalyzerNamed(Analyzer));
+    NIMBO_RETURN_IF_ERROR(cache.Named<analysis::Analyzer>(Analyzer));
   }
   if (!DateFormat.empty()) {
-    NIMBO_RETURN_IF_ERROR(cache.DateTimeParserNamed(DateFormat));
+    NIMBO_RETURN_IF_ERROR(cache.Named<analysis::DateTimeParser>(DateFormat));
   }
   static constexpr std::array<std::string_view, 5> kTypes = {"text", "datetime", "number", "boolean", "geopoint"};
   for (std::string_view type : kTypes) {

@@ -6,7 +6,7 @@
 #include <boost/json/value.hpp>
 #include <string>
 
-#include "index/field_indexing_options.h"
+#include "analysed/field_indexing_options.h"
 #include "util/error.h"
 
 namespace nimbo {
@@ -37,7 +37,7 @@ class FieldMapping {
   bool SkipFreqNorm = false;
 
   // The option bits of the fields this mapping produces.
-  index::FieldIndexingOptions Options() const;
+  analysed::FieldIndexingOptions Options() const;
 
   // Decodes one field mapping; null gives an empty one.
   static Result<FieldMapping> Parse(const boost::json::value& json, bool strict);

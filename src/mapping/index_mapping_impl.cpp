@@ -3,7 +3,11 @@
 #include <vector>
 
 #include "analysis/analyzer.h"
+#include "analysis/char_filter.h"
 #include "analysis/date_time_parser.h"
+#include "analysis/token_filter.h"
+#include "analysis/token_map.h"
+#include "analysis/tokenizer.h"
 #include "mapping/json_decode.h"
 #include "mapping/settings.h"
 #include "registry/config_value.h"
@@ -61,8 +65,8 @@ Result<std::unique_ptr<IndexMappingImpl>> IndexMappingImpl::Parse(std::string_vi
 }
 
 Status IndexMappingImpl::Validate() const {
-  NIMBO_RETURN_IF_ERROR(cache_->AnalyzerNamed(defaultAnalyzer_));
-  NIMBO_RETURN_IF_ERROR(cache_->DateTimeParserNamed(defaultDateTimeParser_));
+  NIMBO_RETURN_IF_ERROR(cache_->Named<analysis::Analyzer>(defaultAnalyzer_));
+  NIMBO_RETURN_IF_ERROR(cache_->Named<analysis::DateTimeParser>(defaultDateTimeParser_));
   NIMBO_RETURN_IF_ERROR(defaultMapping_.Validate(*cache_));
   for (const auto& [type, dm] : typeMapping_) NIMBO_RETURN_IF_ERROR(dm.Validate(*cache_));
   return {};
@@ -119,12 +123,12 @@ std::string IndexMappingImpl::AnalyzerNameForField(const FieldMapping& fieldMapp
 }
 
 std::shared_ptr<const analysis::Analyzer> IndexMappingImpl::AnalyzerNamed(std::string_view name) const {
-  auto analyzer = cache_->AnalyzerNamed(name);
+  auto analyzer = cache_->Named<analysis::Analyzer>(name);
   return analyzer ? *analyzer : nullptr;
 }
 
 std::shared_ptr<const analysis::DateTimeParser> IndexMappingImpl::DateTimeParserNamed(std::string_view name) const {
-  auto parser = cache_->DateTimeParserNamed(name.empty() ? std::string_view(defaultDateTimeParser_) : name);
+  auto parser = cache_->Named<analysis::DateTimeParser>(name.empty() ? std::string_view(defaultDateTimeParser_) : name);
   return parser ? *parser : nullptr;
 }
 
@@ -151,7 +155,7 @@ FieldMapping IndexMappingImpl::DynamicFieldMapping(DynamicValueKind kind) const 
 
 Result<analysis::TokenStream> IndexMappingImpl::AnalyzeText(std::string_view analyzerName,
                                                             std::string_view text) const {
-  NIMBO_ASSIGN_OR_RETURN(auto analyzer, cache_->AnalyzerNamed(analyzerName));
+  NIMBO_ASSIGN_OR_RETURN(auto analyzer, cache_->Named<analysis::Analyzer>(analyzerName));
   return analyzer->Analyze(text);
 }
 

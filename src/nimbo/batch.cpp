@@ -17,7 +17,7 @@ Status Batch::IndexDocument(std::string_view id, const boost::json::value& data)
   return {};
 }
 
-Status Batch::IndexAdvanced(std::shared_ptr<const index::Document> document) {
+Status Batch::IndexAdvanced(std::shared_ptr<const analysed::Document> document) {
   if (document->ID().empty()) return Fail(ErrorCode::kEmptyDocID);
   internal_.Update(std::move(document));
   return {};

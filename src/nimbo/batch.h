@@ -22,7 +22,7 @@ class Batch {
   explicit Batch(Index& index) : index_(&index) {}
 
   Status IndexDocument(std::string_view id, const boost::json::value& data);
-  Status IndexAdvanced(std::shared_ptr<const index::Document> document);
+  Status IndexAdvanced(std::shared_ptr<const analysed::Document> document);
   // An empty ID is ignored.
   void Delete(std::string_view id);
   void SetInternal(std::string_view key, std::string value);

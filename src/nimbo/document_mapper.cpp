@@ -4,7 +4,7 @@
 
 namespace nimbo {
 
-Result<std::shared_ptr<const index::Document>> MapDocument(const mapping::IndexMapping* mapping,
+Result<std::shared_ptr<const analysed::Document>> MapDocument(const mapping::IndexMapping* mapping,
                                                            std::string_view id,
                                                            const boost::json::value& data) {
   if (mapping == nullptr) return Fail("index has no document mapping");

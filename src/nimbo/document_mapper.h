@@ -5,14 +5,14 @@
 #include <memory>
 #include <string_view>
 
-#include "index/document.h"
+#include "analysed/document.h"
 #include "mapping/index_mapping.h"
 #include "util/error.h"
 
 namespace nimbo {
 
 // A new document with `id`, filled from `data` by `mapping`.
-Result<std::shared_ptr<const index::Document>> MapDocument(const mapping::IndexMapping* mapping,
+Result<std::shared_ptr<const analysed::Document>> MapDocument(const mapping::IndexMapping* mapping,
                                                            std::string_view id,
                                                            const boost::json::value& data);
 

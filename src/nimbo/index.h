@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "index/document.h"
+#include "analysed/document.h"
 #include "index/field_dict.h"
 #include "index/index.h"
 #include "mapping/index_mapping.h"
@@ -30,12 +30,12 @@ class Index {
   // replacing any document with the same ID.
   virtual Status IndexDocument(std::string_view id, const boost::json::value& data) = 0;
   // Indexes a document prepared by the caller.
-  virtual Status IndexAdvanced(std::shared_ptr<const index::Document> document) = 0;
+  virtual Status IndexAdvanced(std::shared_ptr<const analysed::Document> document) = 0;
   virtual Status Delete(std::string_view id) = 0;
   virtual Status ApplyBatch(Batch& batch) = 0;
 
   // The stored document, or nullptr without error when there is none.
-  virtual Result<std::unique_ptr<index::Document>> Document(std::string_view id) = 0;
+  virtual Result<std::unique_ptr<analysed::Document>> Document(std::string_view id) = 0;
   virtual Result<uint64_t> DocCount() = 0;
   virtual Result<std::vector<std::string>> Fields() = 0;
   // Dictionaries hold the index open (its read lock) until closed.

@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <mutex>
 
+#include "index/index_types.h"
 #include "nimbo/batch.h"
 #include "nimbo/config.h"
 #include "nimbo/document_mapper.h"
 #include "nimbo/error_code.h"
-#include "registry/index_types.h"
 
 namespace nimbo {
 namespace {
@@ -38,7 +38,7 @@ IndexImpl::~IndexImpl() {
 }
 
 Status IndexImpl::startEngine(const boost::json::object& config) {
-  const auto* construct = registry::IndexTypeConstructorByName(meta_.IndexType);
+  const auto* construct = index::IndexTypeConstructorByName(meta_.IndexType);
   if (construct == nullptr) return Fail(ErrorCode::kUnknownIndexType);
   NIMBO_ASSIGN_OR_RETURN(auto engine, (*construct)(meta_.Storage, config, Config().AnalysisQueue));
   engine_ = std::move(engine);
@@ -152,7 +152,7 @@ Status IndexImpl::IndexDocument(std::string_view id, const boost::json::value& d
   return engine_->Update(std::move(document));
 }
 
-Status IndexImpl::IndexAdvanced(std::shared_ptr<const index::Document> document) {
+Status IndexImpl::IndexAdvanced(std::shared_ptr<const analysed::Document> document) {
   if (document->ID().empty()) return Fail(ErrorCode::kEmptyDocID);
   std::shared_lock lock(mutex_);
   if (!open_) return Fail(ErrorCode::kIndexClosed);
@@ -172,8 +172,8 @@ Status IndexImpl::ApplyBatch(Batch& batch) {
   return engine_->Batch(batch.Internal());
 }
 
-Result<std::unique_ptr<index::Document>> IndexImpl::Document(std::string_view id) {
-  return withReader<std::unique_ptr<index::Document>>(
+Result<std::unique_ptr<analysed::Document>> IndexImpl::Document(std::string_view id) {
+  return withReader<std::unique_ptr<analysed::Document>>(
       [&](index::IndexReader& reader) { return reader.StoredDocument(id); });
 }
 
@@ -221,7 +221,7 @@ class LockedFieldDict final : public index::FieldDict {
                   std::unique_ptr<index::FieldDict> dict)
       : lock_(std::move(lock)), reader_(std::move(reader)), dict_(std::move(dict)) {}
 
-  Result<std::optional<index::DictEntry>> Next() override { return dict_->Next(); }
+  Result<std::optional<analysed::DictEntry>> Next() override { return dict_->Next(); }
 
   // The first close error wins; everything is released however closing goes.
   Status Close() override {

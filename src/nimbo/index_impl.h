@@ -34,10 +34,10 @@ class IndexImpl final : public Index {
   ~IndexImpl() override;
 
   Status IndexDocument(std::string_view id, const boost::json::value& data) override;
-  Status IndexAdvanced(std::shared_ptr<const index::Document> document) override;
+  Status IndexAdvanced(std::shared_ptr<const analysed::Document> document) override;
   Status Delete(std::string_view id) override;
   Status ApplyBatch(Batch& batch) override;
-  Result<std::unique_ptr<index::Document>> Document(std::string_view id) override;
+  Result<std::unique_ptr<analysed::Document>> Document(std::string_view id) override;
   Result<uint64_t> DocCount() override;
   Result<std::vector<std::string>> Fields() override;
   Result<std::unique_ptr<index::FieldDict>> FieldDict(std::string_view field) override;

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "index/doc_value_reader.h"
+#include "analysed/doc_value_visitor.h"
 #include "segment/term_dictionary.h"
 #include "util/error.h"
 
@@ -91,7 +91,7 @@ class DocValueVisitable {
   // requested fields. `state` may be null or the state a previous call
   // answered.
   virtual Result<std::unique_ptr<DocVisitState>> VisitDocValues(uint64_t number, std::span<const std::string> fields,
-                                                                const index::DocValueVisitor& visitor,
+                                                                const analysed::DocValueVisitor& visitor,
                                                                 std::unique_ptr<DocVisitState> state) = 0;
   virtual Result<std::vector<std::string>> VisitableDocValueFields() const = 0;
 };

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "index/document.h"
+#include "analysed/document.h"
 #include "segment/segment.h"
 #include "util/error.h"
 
@@ -43,7 +43,7 @@ class SegmentPlugin {
 
   // Builds an in-memory segment from analysed documents; a document's
   // position is its local number. The documents are read, not kept.
-  virtual Result<NewSegment> New(std::span<index::Document* const> documents) = 0;
+  virtual Result<NewSegment> New(std::span<analysed::Document* const> documents) = 0;
   virtual Result<std::shared_ptr<Segment>> Open(const std::string& path) = 0;
   // Writes one new segment file from `segments`, leaving out the documents
   // in each segment's drop bitmap (`drops` is parallel to `segments`; an

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string_view>
 
-#include "index/field_dict.h"
+#include "analysed/dict_entry.h"
 #include "segment/postings.h"
 #include "util/error.h"
 #include "weft/automaton.h"
@@ -21,7 +21,7 @@ class DictionaryIterator {
   virtual ~DictionaryIterator() = default;
   // The next entry, or nullptr at the end. The entry is the iterator's own
   // record, valid until its next call.
-  virtual Result<const index::DictEntry*> Next() = 0;
+  virtual Result<const analysed::DictEntry*> Next() = 0;
 };
 
 class TermDictionary {

@@ -11,7 +11,7 @@ namespace {
 constexpr size_t kWriteBufferSize = 4096;
 }
 
-Builder::Builder(Writer* w, const BuilderOpts& opts)
+Builder::Builder(ByteSink* w, const BuilderOpts& opts)
     : opts_(opts),
       unfinished_(&builder_node_pool_),
       registry_(&builder_node_pool_, opts.RegistryTableSize, opts.RegistryMRUSize),
@@ -19,18 +19,18 @@ Builder::Builder(Writer* w, const BuilderOpts& opts)
   AttachWriter(w);
 }
 
-void Builder::AttachWriter(Writer* w) {
-  auto* buffered = dynamic_cast<BufferedWriter*>(w);
+void Builder::AttachWriter(ByteSink* w) {
+  auto* buffered = dynamic_cast<BufferedSink*>(w);
   if (buffered != nullptr && buffered->capacity() >= kWriteBufferSize) {
     own_buffer_.reset();
     encoder_.Reset(w);
   } else {
-    own_buffer_ = std::make_unique<BufferedWriter>(w, kWriteBufferSize);
+    own_buffer_ = std::make_unique<BufferedSink>(w, kWriteBufferSize);
     encoder_.Reset(own_buffer_.get());
   }
 }
 
-Result<std::unique_ptr<Builder>> Builder::New(Writer* w, const BuilderOpts& opts) {
+Result<std::unique_ptr<Builder>> Builder::New(ByteSink* w, const BuilderOpts& opts) {
   if (opts.Encoder != static_cast<int>(kVersionV1)) {
     return Fail(fmt::format("no encoder for version {} registered", opts.Encoder));
   }
@@ -39,7 +39,7 @@ Result<std::unique_ptr<Builder>> Builder::New(Writer* w, const BuilderOpts& opts
   return b;
 }
 
-Status Builder::Reset(Writer* w) {
+Status Builder::Reset(ByteSink* w) {
   unfinished_.Reset();
   registry_.Reset();
   last_.clear();

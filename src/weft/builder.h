@@ -13,12 +13,12 @@
 #include <string>
 #include <string_view>
 
+#include "util/byte_sink.h"
 #include "util/error.h"
 #include "weft/builder_node.h"
 #include "weft/encoder.h"
 #include "weft/registry.h"
 #include "weft/unfinished_nodes.h"
-#include "weft/writer.h"
 
 namespace nimbo::weft {
 
@@ -31,8 +31,8 @@ struct BuilderOpts {
 class Builder {
  public:
   // Writes the header at once. Small writes are collected in a 4096-byte
-  // buffer unless `w` already is a BufferedWriter at least that large.
-  static Result<std::unique_ptr<Builder>> New(Writer* w, const BuilderOpts& opts = {});
+  // buffer unless `w` already is a BufferedSink at least that large.
+  static Result<std::unique_ptr<Builder>> New(ByteSink* w, const BuilderOpts& opts = {});
 
   // Keys must ascend strictly (unsigned byte order); a key not above the
   // previous one fails with ErrOutOfOrder and changes nothing. The empty key
@@ -44,11 +44,11 @@ class Builder {
   Status Close();
 
   // Starts a new FST on `w`, keeping the registry's and pools' memory.
-  Status Reset(Writer* w);
+  Status Reset(ByteSink* w);
 
  private:
-  Builder(Writer* w, const BuilderOpts& opts);
-  void AttachWriter(Writer* w);
+  Builder(ByteSink* w, const BuilderOpts& opts);
+  void AttachWriter(ByteSink* w);
   Status CompileFrom(size_t level);
   Result<uint64_t> Compile(BuilderNode* node);
 
@@ -60,7 +60,7 @@ class Builder {
   uint64_t len_ = 0;
   uint64_t last_addr_ = 1;
   bool closed_ = false;
-  std::unique_ptr<BufferedWriter> own_buffer_;
+  std::unique_ptr<BufferedSink> own_buffer_;
   Encoder encoder_;
 };
 

@@ -8,7 +8,7 @@ namespace nimbo::weft {
 
 namespace {
 
-Status WriteFixed(Writer* w, uint64_t a, uint64_t b, const char* what) {
+Status WriteFixed(ByteSink* w, uint64_t a, uint64_t b, const char* what) {
   uint8_t buf[16];
   WritePacked(buf, a, 8);
   WritePacked(buf + 8, b, 8);

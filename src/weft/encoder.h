@@ -5,18 +5,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "util/byte_sink.h"
 #include "util/error.h"
 #include "weft/builder_node.h"
-#include "weft/writer.h"
 
 namespace nimbo::weft {
 
 class Encoder {
  public:
   // `w` is borrowed and must outlive the encoder (or the next Reset).
-  explicit Encoder(Writer* w) : w_(w) {}
+  explicit Encoder(ByteSink* w) : w_(w) {}
 
-  void Reset(Writer* w) {
+  void Reset(ByteSink* w) {
     w_ = w;
     offset_ = 0;
   }
@@ -32,7 +32,7 @@ class Encoder {
   void EncodeMultiTransition(const BuilderNode& node);
   uint64_t Delta(uint64_t target) const { return target == 0 ? 0 : offset_ - target; }
 
-  Writer* w_;
+  ByteSink* w_;
   uint64_t offset_ = 0;
   std::vector<uint8_t> scratch_;  // one state, lowest byte first
 };

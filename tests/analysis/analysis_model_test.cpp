@@ -23,7 +23,7 @@ TokenStream tokens(std::initializer_list<std::string_view> terms) {
 TEST(TokenFrequencyTest, CountsAndLocations) {
   const TokenStream stream = tokens({"a", "b", "a", "c", "a"});
   const std::vector<uint64_t> positions{2};
-  const auto withVectors = TokenFrequency(stream, positions, index::FieldIndexingOptions(4));
+  const auto withVectors = TokenFrequency(stream, positions, analysed::FieldIndexingOptions(4));
   ASSERT_EQ(withVectors.size(), 3u);
   const auto a = withVectors.Find("a");
   ASSERT_TRUE(a.has_value());
@@ -31,7 +31,7 @@ TEST(TokenFrequencyTest, CountsAndLocations) {
   EXPECT_EQ(a->Frequency(), 3u);
   // Interleaved with other terms, a term's locations still come in token order.
   std::vector<int64_t> aPositions;
-  for (const index::TokenLocation l : a->Locations) aPositions.push_back(l.Position);
+  for (const analysed::TokenLocation l : a->Locations) aPositions.push_back(l.Position);
   EXPECT_EQ(aPositions, (std::vector<int64_t>{1, 3, 5}));
   EXPECT_EQ(a->Locations[1].Start, 4);
   EXPECT_TRUE(std::ranges::equal(a->Locations[1].ArrayPositions, positions));
@@ -39,11 +39,11 @@ TEST(TokenFrequencyTest, CountsAndLocations) {
   EXPECT_EQ(withVectors.Find("b")->Frequency(), 1u);
   EXPECT_EQ(withVectors.Find("c")->Locations[0].Position, 4);
 
-  const auto skipped = TokenFrequency(stream, {}, index::FieldIndexingOptions(4 | 16));
+  const auto skipped = TokenFrequency(stream, {}, analysed::FieldIndexingOptions(4 | 16));
   EXPECT_EQ(skipped.Find("a")->Frequency(), 0u);
   EXPECT_EQ(skipped.Find("a")->Locations.size(), 3u);
   EXPECT_TRUE(skipped.Find("a")->Locations[0].ArrayPositions.empty());
-  const auto plain = TokenFrequency(stream, {}, index::FieldIndexingOptions(1));
+  const auto plain = TokenFrequency(stream, {}, analysed::FieldIndexingOptions(1));
   EXPECT_EQ(plain.Find("a")->Frequency(), 3u);
   EXPECT_TRUE(plain.Find("a")->Locations.empty());
 }

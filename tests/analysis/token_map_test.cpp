@@ -62,7 +62,7 @@ class CustomTokenMapTest : public ::testing::Test {
 
   Result<std::shared_ptr<const TokenMap>> define(const boost::json::object& config) {
     registry::Cache cache;
-    return cache.DefineTokenMap("m", config);
+    return cache.Define<analysis::TokenMap>("m", config);
   }
 
   fs::path root_;

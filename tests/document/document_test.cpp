@@ -12,13 +12,13 @@
 namespace nimbo::document {
 namespace {
 
-const index::FieldIndexingOptions kIndexStore(3);
-const index::FieldIndexingOptions kIndexStoreVectors(7);
+const analysed::FieldIndexingOptions kIndexStore(3);
+const analysed::FieldIndexingOptions kIndexStoreVectors(7);
 
 // The terms of an analysed field, sorted.
-std::vector<std::string> terms(const index::Field& field) {
+std::vector<std::string> terms(const analysed::Field& field) {
   std::vector<std::string> out;
-  for (const index::TokenFreq term : field.AnalyzedTokenFrequencies()) out.emplace_back(term.Term);
+  for (const analysed::TokenFreq term : field.AnalyzedTokenFrequencies()) out.emplace_back(term.Term);
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -105,18 +105,18 @@ TEST(Document, CompositeCollectsIncludedFieldsOnly) {
   doc.AddField(std::make_unique<TextField>("title", std::vector<uint64_t>{}, "hello", kIndexStoreVectors, nullptr));
   doc.AddField(std::make_unique<CompositeField>("_all", true, std::set<std::string, std::less<>>{},
                                                 std::set<std::string, std::less<>>{"flag"},
-                                                index::FieldIndexingOptions(5)));
+                                                analysed::FieldIndexingOptions(5)));
   EXPECT_TRUE(doc.HasComposite());
   EXPECT_EQ(doc.NumPlainTextBytes(), 4u + 5u + 5u);
 
-  doc.VisitFields([](index::Field& field) { field.Analyze(); });
-  doc.VisitComposite([&](index::CompositeField& composite) {
-    doc.VisitFields([&](index::Field& field) {
+  doc.VisitFields([](analysed::Field& field) { field.Analyze(); });
+  doc.VisitComposite([&](analysed::CompositeField& composite) {
+    doc.VisitFields([&](analysed::Field& field) {
       composite.Compose(field.Name(), field.AnalyzedLength(), field.AnalyzedTokenFrequencies());
     });
   });
   int visited = 0;
-  doc.VisitComposite([&](index::CompositeField& composite) {
+  doc.VisitComposite([&](analysed::CompositeField& composite) {
     ++visited;
     EXPECT_EQ(composite.AnalyzedLength(), 1);
     EXPECT_EQ(terms(composite), std::vector<std::string>{"hello"});
@@ -131,7 +131,7 @@ TEST(Document, CompositeCollectsIncludedFieldsOnly) {
   doc.AddIDField();
   EXPECT_GT(doc.Size(), before);
   std::vector<std::string> names;
-  doc.VisitFields([&](index::Field& field) { names.emplace_back(field.Name()); });
+  doc.VisitFields([&](analysed::Field& field) { names.emplace_back(field.Name()); });
   EXPECT_EQ(names, (std::vector<std::string>{"flag", "title", "_id"}));
   EXPECT_EQ(doc.FieldAt(2).Value(), "d1");
   EXPECT_EQ(doc.FieldAt(2).Options(), kIndexStore);

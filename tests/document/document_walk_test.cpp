@@ -44,7 +44,7 @@ Walked walk(const std::string& mappingJson, const std::string& documentJson) {
   MapDocument(**mapping, document, boost::json::parse(documentJson));
   Walked out;
   std::vector<std::string> names;
-  document.VisitFields([&](index::Field& field) {
+  document.VisitFields([&](analysed::Field& field) {
     out.fields.push_back({std::string(field.Name()), field.EncodedFieldType(), field.ArrayPositions(),
                           field.Options().bits()});
     names.emplace_back(field.Name());
@@ -52,7 +52,7 @@ Walked walk(const std::string& mappingJson, const std::string& documentJson) {
   std::sort(out.fields.begin(), out.fields.end(), [](const FieldView& a, const FieldView& b) {
     return std::tie(a.name, a.positions) < std::tie(b.name, b.positions);
   });
-  document.VisitComposite([&](index::CompositeField& composite) {
+  document.VisitComposite([&](analysed::CompositeField& composite) {
     out.hasAll = composite.Name() == "_all";
     auto* all = dynamic_cast<CompositeField*>(&composite);
     for (const auto& name : names) {

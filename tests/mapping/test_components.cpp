@@ -6,6 +6,7 @@
 #include "analysis/analyzer.h"
 #include "analysis/analyzer/custom_analyzer.h"
 #include "analysis/datetime/layouts_parser.h"
+#include "analysis/tokenizer.h"
 #include "analysis/tokenmap/custom_token_map.h"
 #include "registry/cache.h"
 #include "registry/components.h"
@@ -51,11 +52,11 @@ void RegisterTestComponents() {
         [](const boost::json::object& config, registry::Cache& cache) -> Result<std::shared_ptr<const analysis::Tokenizer>> {
           auto inner = registry::ConfigString(config, "inner");
           if (!inner) return Fail("must specify inner");
-          return cache.TokenizerNamed(*inner);
+          return cache.Named<analysis::Tokenizer>(*inner);
         });
     registry::Register<analysis::Analyzer>(
         "standard", [](const boost::json::object&, registry::Cache& cache) -> Result<std::shared_ptr<const analysis::Analyzer>> {
-          auto tokenizer = cache.TokenizerNamed("test_space");
+          auto tokenizer = cache.Named<analysis::Tokenizer>("test_space");
           if (!tokenizer) return Fail(tokenizer.error());
           return std::make_shared<analysis::Analyzer>(std::vector<std::shared_ptr<const analysis::CharFilter>>{},
                                                       *tokenizer,

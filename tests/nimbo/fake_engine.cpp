@@ -1,13 +1,13 @@
 #include "fake_engine.h"
 
-#include "registry/index_types.h"
+#include "index/index_types.h"
 
 namespace nimbo::testing {
 namespace {
 
 class FakeDict final : public index::FieldDict {
  public:
-  Result<std::optional<index::DictEntry>> Next() override { return std::nullopt; }
+  Result<std::optional<analysed::DictEntry>> Next() override { return std::nullopt; }
   Status Close() override { return {}; }
 };
 
@@ -37,7 +37,7 @@ class FakeReader final : public index::IndexReader {
   Result<std::unique_ptr<index::FieldDict>> FieldDictPrefix(std::string_view, std::string_view) override {
     return std::make_unique<FakeDict>();
   }
-  Result<std::unique_ptr<index::Document>> StoredDocument(std::string_view) override { return nullptr; }
+  Result<std::unique_ptr<analysed::Document>> StoredDocument(std::string_view) override { return nullptr; }
   Result<std::unique_ptr<index::DocValueReader>> DocValueReader(const std::vector<std::string>&) override {
     return Fail("not supported");
   }
@@ -75,7 +75,7 @@ class FakeEngine final : public index::Index {
     ++FakeState().closes;
     return {};
   }
-  Status Update(std::shared_ptr<const index::Document> document) override {
+  Status Update(std::shared_ptr<const analysed::Document> document) override {
     std::lock_guard lock(FakeState().mutex);
     FakeState().documents.emplace(document->ID());
     return {};
@@ -121,7 +121,7 @@ FakeEngineState& FakeState() {
 
 void RegisterFakeEngine() {
   static const bool registered = [] {
-    registry::RegisterIndexType("fake", [](std::string_view store, const boost::json::object& config,
+    index::RegisterIndexType("fake", [](std::string_view store, const boost::json::object& config,
                                            index::AnalysisQueue&) -> Result<std::unique_ptr<index::Index>> {
       std::lock_guard lock(FakeState().mutex);
       FakeState().lastConfig = config;

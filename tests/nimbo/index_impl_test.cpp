@@ -8,11 +8,11 @@
 
 #include "analysis/tokenizer.h"
 #include "fake_engine.h"
-#include "nimbo/config.h"
-#include "registry/components.h"
 #include "nimbo/batch.h"
+#include "nimbo/config.h"
 #include "nimbo/error_code.h"
 #include "nimbo/index_meta.h"
+#include "registry/components.h"
 #include "util/diagnostic_vars.h"
 #include "util/file_io.h"
 

@@ -11,6 +11,11 @@
 
 #include "analysis/analyzer.h"
 #include "analysis/analyzer/custom_analyzer.h"
+#include "analysis/char_filter.h"
+#include "analysis/date_time_parser.h"
+#include "analysis/token_filter.h"
+#include "analysis/token_map.h"
+#include "analysis/tokenizer.h"
 #include "registry/components.h"
 #include "registry/types_and_instances.h"
 
@@ -28,11 +33,18 @@ Result<std::shared_ptr<const analysis::Analyzer>> newSlowAnalyzer(const boost::j
   ++slowBuilds;
   // Widens the window in which concurrent lookups of one name build it.
   std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  auto tokenizer = cache.TokenizerNamed("reg_none");
+  auto tokenizer = cache.Named<analysis::Tokenizer>("reg_none");
   if (!tokenizer) return Fail(tokenizer.error());
   return std::make_shared<analysis::Analyzer>(std::vector<std::shared_ptr<const analysis::CharFilter>>{}, *tokenizer,
                                               std::vector<std::shared_ptr<const analysis::TokenFilter>>{});
 }
+
+// A kind the registry has never heard of: kinds belong to the subsystems
+// that define them.
+struct Gadget {
+  static constexpr std::string_view kComponentNoun = "gadget";
+  int id = 0;
+};
 
 template <typename T>
 Status status(const Result<T>& result) {
@@ -58,14 +70,14 @@ class CacheTest : public ::testing::Test {
 TEST_F(CacheTest, ResolvingARegisteredNameBuildsItOnce) {
   Cache cache;
   const int before = slowBuilds.load();
-  auto first = cache.AnalyzerNamed("reg_slow");
-  auto second = cache.AnalyzerNamed("reg_slow");
+  auto first = cache.Named<analysis::Analyzer>("reg_slow");
+  auto second = cache.Named<analysis::Analyzer>("reg_slow");
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->get(), second->get());
   EXPECT_EQ(slowBuilds.load() - before, 1);
   // Another cache builds its own.
   Cache other;
-  auto third = other.AnalyzerNamed("reg_slow");
+  auto third = other.Named<analysis::Analyzer>("reg_slow");
   ASSERT_TRUE(third);
   EXPECT_NE(third->get(), first->get());
 }
@@ -73,16 +85,16 @@ TEST_F(CacheTest, ResolvingARegisteredNameBuildsItOnce) {
 TEST_F(CacheTest, DefinedNamesHideRegisteredOnesForThisCacheOnly) {
   const boost::json::object config{{"type", "custom"}, {"tokenizer", "reg_none"}};
   Cache resolvedFirst;
-  ASSERT_TRUE(resolvedFirst.AnalyzerNamed("reg_slow"));
-  auto late = resolvedFirst.DefineAnalyzer("reg_slow", config);
+  ASSERT_TRUE(resolvedFirst.Named<analysis::Analyzer>("reg_slow"));
+  auto late = resolvedFirst.Define<analysis::Analyzer>("reg_slow", config);
   ASSERT_FALSE(late);
   EXPECT_EQ(late.error().message(), "analyzer named 'reg_slow' already defined");
 
   Cache definedFirst;
   const int before = slowBuilds.load();
-  auto defined = definedFirst.DefineAnalyzer("reg_slow", config);
+  auto defined = definedFirst.Define<analysis::Analyzer>("reg_slow", config);
   ASSERT_TRUE(defined) << defined.error().message();
-  auto resolved = definedFirst.AnalyzerNamed("reg_slow");
+  auto resolved = definedFirst.Named<analysis::Analyzer>("reg_slow");
   ASSERT_TRUE(resolved);
   EXPECT_EQ(resolved->get(), defined->get());
   EXPECT_EQ(slowBuilds.load(), before);
@@ -90,21 +102,18 @@ TEST_F(CacheTest, DefinedNamesHideRegisteredOnesForThisCacheOnly) {
 
 TEST_F(CacheTest, LookupErrors) {
   Cache cache;
-  auto custom = cache.AnalyzerNamed("custom");
+  auto custom = cache.Named<analysis::Analyzer>("custom");
   ASSERT_FALSE(custom);
   EXPECT_EQ(custom.error().message(), "error building analyzer: must specify tokenizer");
 
   const std::pair<Status, std::string_view> unknown[] = {
-      {status(cache.CharFilterNamed("x")), "no char filter with name or type 'x' registered"},
-      {status(cache.TokenizerNamed("x")), "no tokenizer with name or type 'x' registered"},
-      {status(cache.TokenMapNamed("x")), "no token map with name or type 'x' registered"},
-      {status(cache.TokenFilterNamed("x")), "no token filter with name or type 'x' registered"},
-      {status(cache.AnalyzerNamed("x")), "no analyzer with name or type 'x' registered"},
-      {status(cache.DateTimeParserNamed("x")), "no date time parser with name or type 'x' registered"},
-      {status(cache.FragmentFormatterNamed("x")),
-       "no fragment formatter with name or type 'x' registered"},
-      {status(cache.FragmenterNamed("x")), "no fragmenter with name or type 'x' registered"},
-      {status(cache.HighlighterNamed("x")), "no highlighter with name or type 'x' registered"},
+      {status(cache.Named<analysis::CharFilter>("x")), "no char filter with name or type 'x' registered"},
+      {status(cache.Named<analysis::Tokenizer>("x")), "no tokenizer with name or type 'x' registered"},
+      {status(cache.Named<analysis::TokenMap>("x")), "no token map with name or type 'x' registered"},
+      {status(cache.Named<analysis::TokenFilter>("x")), "no token filter with name or type 'x' registered"},
+      {status(cache.Named<analysis::Analyzer>("x")), "no analyzer with name or type 'x' registered"},
+      {status(cache.Named<analysis::DateTimeParser>("x")), "no date time parser with name or type 'x' registered"},
+      {status(cache.Named<Gadget>("x")), "no gadget with name or type 'x' registered"},
   };
   for (const auto& [status, message] : unknown) {
     ASSERT_FALSE(status) << message;
@@ -141,19 +150,19 @@ TEST_F(CacheTest, DefinitionErrorsLeaveTheCacheUnchanged) {
        "error building analyzer: no tokenizer with name or type 'missing' registered"},
   };
   for (const auto& c : cases) {
-    auto defined = cache.DefineAnalyzer("a", c.config);
+    auto defined = cache.Define<analysis::Analyzer>("a", c.config);
     ASSERT_FALSE(defined) << c.analyzerMessage;
     EXPECT_EQ(defined.error().message(), c.analyzerMessage);
   }
-  auto tokenizer = cache.DefineTokenizer("t", {{"type", 5}});
+  auto tokenizer = cache.Define<analysis::Tokenizer>("t", {{"type", 5}});
   ASSERT_FALSE(tokenizer);
   EXPECT_EQ(tokenizer.error().message(), "cannot resolve 't' tokenizer type: 'type' property must be a string, not float64");
-  auto missing = cache.DefineTokenizer("t", {});
+  auto missing = cache.Define<analysis::Tokenizer>("t", {});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "cannot resolve 't' tokenizer type: 'type' property is not defined");
 
-  EXPECT_TRUE(cache.DefineAnalyzer("a", {{"type", "custom"}, {"tokenizer", "reg_none"}}));
-  EXPECT_TRUE(cache.DefineTokenizer("t", {{"type", "reg_none"}}));
+  EXPECT_TRUE(cache.Define<analysis::Analyzer>("a", {{"type", "custom"}, {"tokenizer", "reg_none"}}));
+  EXPECT_TRUE(cache.Define<analysis::Tokenizer>("t", {{"type", "reg_none"}}));
 }
 
 TEST_F(CacheTest, ConcurrentLookupsShareOneComponentAndOneDefinitionWins) {
@@ -165,30 +174,49 @@ TEST_F(CacheTest, ConcurrentLookupsShareOneComponentAndOneDefinitionWins) {
     std::vector<std::jthread> threads;
     for (int i = 0; i < kThreads; ++i) {
       threads.emplace_back([&, i] {
-        auto analyzer = cache.AnalyzerNamed("reg_slow");
+        auto analyzer = cache.Named<analysis::Analyzer>("reg_slow");
         ASSERT_TRUE(analyzer);
         seen[i] = analyzer->get();
-        auto result = cache.DefineAnalyzer("shared", {{"type", "reg_slow"}});
+        auto result = cache.Define<analysis::Analyzer>("shared", {{"type", "reg_slow"}});
         if (result) ++defined;
         else if (result.error().message() == "analyzer named 'shared' already defined") ++alreadyDefined;
       });
     }
   }
   for (const auto* analyzer : seen) EXPECT_EQ(analyzer, seen.front());
-  EXPECT_EQ(cache.AnalyzerNamed("reg_slow")->get(), seen.front());
+  EXPECT_EQ(cache.Named<analysis::Analyzer>("reg_slow")->get(), seen.front());
   EXPECT_EQ(defined.load(), 1);
   EXPECT_EQ(alreadyDefined.load(), kThreads - 1);
 }
 
 TEST_F(CacheTest, TypesAndInstances) {
-  TypesAndInstances analyzers = AnalyzerTypesAndInstances();
+  TypesAndInstances analyzers = TypesAndInstancesOf<analysis::Analyzer>();
   auto has = [](const std::vector<std::string>& names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
   };
   EXPECT_TRUE(has(analyzers.types, "custom"));
   EXPECT_TRUE(has(analyzers.instances, "reg_slow"));
   EXPECT_FALSE(has(analyzers.instances, "custom"));
-  EXPECT_TRUE(has(TokenizerTypesAndInstances().instances, "reg_none"));
+  EXPECT_TRUE(has(TypesAndInstancesOf<analysis::Tokenizer>().instances, "reg_none"));
+}
+
+TEST_F(CacheTest, KindsDefinedOutsideTheRegistryResolveAndDefine) {
+  Register<Gadget>("reg_gadget", [](const boost::json::object& config, Cache&)
+                                     -> Result<std::shared_ptr<const Gadget>> {
+    auto it = config.find("id");
+    return std::make_shared<Gadget>(Gadget{.id = it == config.end() ? 0 : static_cast<int>(it->value().as_double())});
+  });
+  Cache cache;
+  auto plain = cache.Named<Gadget>("reg_gadget");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ((*plain)->id, 0);
+  auto defined = cache.Define<Gadget>("mine", {{"type", "reg_gadget"}, {"id", 7.0}});
+  ASSERT_TRUE(defined);
+  EXPECT_EQ((*cache.Named<Gadget>("mine"))->id, 7);
+  // A missing "type" is named only for kinds that ask for it.
+  EXPECT_EQ(cache.Define<Gadget>("x", {}).error().message(), "'type' property is not defined");
+  EXPECT_EQ(cache.Define<analysis::Tokenizer>("x", {}).error().message(),
+            "cannot resolve 'x' tokenizer type: 'type' property is not defined");
 }
 
 using RegistryDeathTest = CacheTest;

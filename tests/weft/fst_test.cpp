@@ -97,7 +97,7 @@ TEST(FstFormat, ChainStatesTakeOneByteEach) {
 
 TEST(FstBuilder, RefusesKeysOutOfOrderAndDuplicates) {
   std::vector<uint8_t> out;
-  VectorWriter w(&out);
+  VectorSink w(&out);
   auto b = *Builder::New(&w);
   ASSERT_TRUE(b->Insert("c", 1));
   auto err = b->Insert("b", 2);
@@ -115,7 +115,7 @@ TEST(FstBuilder, RefusesKeysOutOfOrderAndDuplicates) {
 
 TEST(FstBuilder, UnknownEncoderVersionIsRefused) {
   std::vector<uint8_t> out;
-  VectorWriter w(&out);
+  VectorSink w(&out);
   auto b = Builder::New(&w, BuilderOpts{.Encoder = 2});
   ASSERT_FALSE(b);
   EXPECT_EQ(b.error().message(), "no encoder for version 2 registered");
@@ -124,7 +124,7 @@ TEST(FstBuilder, UnknownEncoderVersionIsRefused) {
 TEST(FstBuilder, ResetReusesTheBuilderForIdenticalOutput) {
   KeyMap keys = {{"apple", 3}, {"apply", 7}, {"banana", 1}, {"band", 9}};
   std::vector<uint8_t> first, second;
-  VectorWriter w1(&first), w2(&second);
+  VectorSink w1(&first), w2(&second);
   auto b = *Builder::New(&w1);
   for (const auto& [k, v] : keys) ASSERT_TRUE(b->Insert(k, v));
   ASSERT_TRUE(b->Close());
@@ -138,7 +138,7 @@ TEST(FstBuilder, ResetReusesTheBuilderForIdenticalOutput) {
   EXPECT_EQ(first, BuildBytes(keys));
 }
 
-class FailingWriter final : public Writer {
+class FailingWriter final : public ByteSink {
  public:
   explicit FailingWriter(size_t accept) : accept_(accept) {}
   Result<size_t> Write(std::span<const uint8_t> bytes) override {
@@ -159,7 +159,7 @@ TEST(FstBuilder, WriteErrorsSurface) {
     // Large enough a buffer of its own so that the header write reaches it.
     FailingWriter under(3);
     under.mode_short_ = true;
-    BufferedWriter big(&under, 4096);
+    BufferedSink big(&under, 4096);
     auto b = *Builder::New(&big);
     EXPECT_FALSE(b->Close());
   }

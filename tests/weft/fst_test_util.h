@@ -19,7 +19,7 @@ namespace nimbo::weft::testing {
 
 inline std::vector<uint8_t> BuildBytes(const std::map<std::string, uint64_t>& keys, const BuilderOpts& opts = {}) {
   std::vector<uint8_t> out;
-  VectorWriter w(&out);
+  VectorSink w(&out);
   auto b = Builder::New(&w, opts);
   EXPECT_TRUE(b.has_value());
   for (const auto& [k, v] : keys) EXPECT_TRUE((*b)->Insert(k, v).has_value()) << k;

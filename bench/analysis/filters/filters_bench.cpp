@@ -14,6 +14,7 @@
 
 #include "analysis/analyzer.h"
 #include "analysis/builtins/register_builtins.h"
+#include "analysis/token_filter.h"
 #include "registry/cache.h"
 
 namespace nimbo::analysis {
@@ -80,7 +81,7 @@ BENCHMARK(BM_Copy);
 void BM_Filter(benchmark::State& state, const char* name) {
   builtins::RegisterBuiltinComponents();
   registry::Cache cache;
-  auto filter = cache.TokenFilterNamed(name);
+  auto filter = cache.Named<analysis::TokenFilter>(name);
   if (!filter) {
     state.SkipWithError(filter.error().message().c_str());
     return;
@@ -102,7 +103,7 @@ BENCHMARK_CAPTURE(BM_Filter, cjk_width, "cjk_width");
 void BM_EnglishAnalyzer(benchmark::State& state) {
   builtins::RegisterBuiltinComponents();
   registry::Cache cache;
-  auto analyzer = cache.AnalyzerNamed("en");
+  auto analyzer = cache.Named<analysis::Analyzer>("en");
   if (!analyzer) {
     state.SkipWithError(analyzer.error().message().c_str());
     return;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/analyzer.h"
+#include "analysis/tokenizer.h"
 #include "registry/cache.h"
 #include "registry/components.h"
 
@@ -36,7 +37,7 @@ Result<std::shared_ptr<const Analyzer>> newCustomAnalyzer(const boost::json::obj
   auto tokenizerName = config.find("tokenizer");
   if (tokenizerName == config.end()) return Fail("must specify tokenizer");
   if (!tokenizerName->value().is_string()) return Fail("must specify tokenizer as string");
-  NIMBO_ASSIGN_OR_RETURN(auto tokenizer, cache.TokenizerNamed(std::string_view(tokenizerName->value().get_string())));
+  NIMBO_ASSIGN_OR_RETURN(auto tokenizer, cache.Named<analysis::Tokenizer>(std::string_view(tokenizerName->value().get_string())));
 
   NIMBO_ASSIGN_OR_RETURN(auto tokenFilters, resolveList<TokenFilter>(config, "token_filters", "token filter", cache));
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "analysis/analyzer.h"
+#include "analysis/token_filter.h"
+#include "analysis/tokenizer.h"
 #include "registry/cache.h"
 #include "registry/components.h"
 
@@ -26,11 +28,11 @@ constexpr Assembly kAssemblies[] = {
 };
 
 Result<std::shared_ptr<const Analyzer>> build(const Assembly& assembly, registry::Cache& cache) {
-  NIMBO_ASSIGN_OR_RETURN(auto tokenizer, cache.TokenizerNamed(assembly.tokenizer));
+  NIMBO_ASSIGN_OR_RETURN(auto tokenizer, cache.Named<analysis::Tokenizer>(assembly.tokenizer));
   std::vector<std::shared_ptr<const TokenFilter>> filters;
   for (std::string_view name : assembly.tokenFilters) {
     if (name.empty()) continue;
-    NIMBO_ASSIGN_OR_RETURN(auto filter, cache.TokenFilterNamed(name));
+    NIMBO_ASSIGN_OR_RETURN(auto filter, cache.Named<analysis::TokenFilter>(name));
     filters.push_back(std::move(filter));
   }
   return std::make_shared<const Analyzer>(std::vector<std::shared_ptr<const CharFilter>>{}, std::move(tokenizer),

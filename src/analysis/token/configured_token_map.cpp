@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include "analysis/token_map.h"
 #include "registry/cache.h"
 #include "registry/config_value.h"
 
@@ -11,7 +12,7 @@ Result<std::shared_ptr<const TokenMap>> ConfiguredTokenMap(const boost::json::ob
                                                            std::string_view filter, registry::Cache& cache) {
   auto name = registry::ConfigString(config, key);
   if (!name) return Fail(fmt::format("must specify {}", key));
-  auto words = cache.TokenMapNamed(*name);
+  auto words = cache.Named<analysis::TokenMap>(*name);
   if (!words) return Fail(fmt::format("error building {}: {}", filter, words.error().message()));
   return words;
 }

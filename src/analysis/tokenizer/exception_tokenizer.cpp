@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "analysis/tokenizer.h"
 #include "registry/cache.h"
 #include "registry/config_value.h"
 
@@ -54,7 +55,7 @@ Result<std::shared_ptr<const Tokenizer>> NewExceptionsTokenizer(const boost::jso
   if (!pattern) return Fail("unable to build regexp tokenizer: " + pattern.error().message());
   auto name = registry::ConfigString(config, "tokenizer");
   if (!name) return Fail("must specify tokenizer for remaining input");
-  NIMBO_ASSIGN_OR_RETURN(auto remaining, cache.TokenizerNamed(*name));
+  NIMBO_ASSIGN_OR_RETURN(auto remaining, cache.Named<analysis::Tokenizer>(*name));
   return std::make_shared<ExceptionsTokenizer>(*std::move(pattern), std::move(remaining));
 }
 

@@ -4,7 +4,13 @@
 #include <memory>
 #include <vector>
 
+#include "analysis/analyzer.h"
+#include "analysis/char_filter.h"
+#include "analysis/date_time_parser.h"
 #include "analysis/token.h"
+#include "analysis/token_filter.h"
+#include "analysis/token_map.h"
+#include "analysis/tokenizer.h"
 #include "http/mapping/cleanse_json.h"
 #include "http/response.h"
 #include "mapping/index_mapping_impl.h"
@@ -64,20 +70,20 @@ struct Kind {
   std::string_view typesKey;
 };
 
-constexpr Kind kAnalyzers{"/_analyzerNames", "analyzers", registry::AnalyzerTypesAndInstances,
+constexpr Kind kAnalyzers{"/_analyzerNames", "analyzers", registry::TypesAndInstancesOf<analysis::Analyzer>,
                           &nimbo::mapping::customAnalysis::Analyzers, "", ""};
 constexpr Kind kDateTimeParsers{"/_datetimeParserNames", "datetime_parsers",
-                                registry::DateTimeParserTypesAndInstances,
+                                registry::TypesAndInstancesOf<analysis::DateTimeParser>,
                                 &nimbo::mapping::customAnalysis::DateTimeParsers, "", ""};
-constexpr Kind kCharFilters{"/_charFilterNames", "char_filters", registry::CharFilterTypesAndInstances,
+constexpr Kind kCharFilters{"/_charFilterNames", "char_filters", registry::TypesAndInstancesOf<analysis::CharFilter>,
                             &nimbo::mapping::customAnalysis::CharFilters, "/_charFilterTypes",
                             "char_filter_types"};
-constexpr Kind kTokenizers{"/_tokenizerNames", "tokenizers", registry::TokenizerTypesAndInstances,
+constexpr Kind kTokenizers{"/_tokenizerNames", "tokenizers", registry::TypesAndInstancesOf<analysis::Tokenizer>,
                            &nimbo::mapping::customAnalysis::Tokenizers, "/_tokenizerTypes", "tokenizer_types"};
-constexpr Kind kTokenFilters{"/_tokenFilterNames", "token_filters", registry::TokenFilterTypesAndInstances,
+constexpr Kind kTokenFilters{"/_tokenFilterNames", "token_filters", registry::TypesAndInstancesOf<analysis::TokenFilter>,
                              &nimbo::mapping::customAnalysis::TokenFilters, "/_tokenFilterTypes",
                              "token_filter_types"};
-constexpr Kind kTokenMaps{"/_tokenMapNames", "token_maps", registry::TokenMapTypesAndInstances,
+constexpr Kind kTokenMaps{"/_tokenMapNames", "token_maps", registry::TypesAndInstancesOf<analysis::TokenMap>,
                           &nimbo::mapping::customAnalysis::TokenMaps, "", ""};
 
 HandlerFunc namesHandler(const Kind& kind) {

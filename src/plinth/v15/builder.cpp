@@ -10,7 +10,7 @@
 #include "plinth/v15/count_hash_writer.h"
 #include "plinth/v15/crc32.h"
 #include "plinth/v15/fields_section.h"
-#include "weft/writer.h"
+#include "util/byte_sink.h"
 
 namespace nimbo::plinth::v15 {
 
@@ -36,9 +36,9 @@ std::span<const uint8_t> Bytes(std::string_view s) { return {reinterpret_cast<co
 // Calls `f` with each composite field, then each ordinary field, of a
 // document: the order in which fields are numbered and folded.
 template <typename F>
-void VisitAllFields(const index::Document& doc, F&& f) {
-  doc.VisitComposite([&](index::CompositeField& c) { f(static_cast<const index::Field&>(c)); });
-  doc.VisitFields([&](index::Field& field) { f(static_cast<const index::Field&>(field)); });
+void VisitAllFields(const analysed::Document& doc, F&& f) {
+  doc.VisitComposite([&](analysed::CompositeField& c) { f(static_cast<const analysed::Field&>(c)); });
+  doc.VisitFields([&](analysed::Field& field) { f(static_cast<const analysed::Field&>(field)); });
 }
 
 }  // namespace
@@ -55,16 +55,16 @@ uint32_t Builder::DefineField(std::string_view name) {
   return static_cast<uint32_t>(fields_inv_.size() - 1);
 }
 
-void Builder::NumberFields(std::span<index::Document* const> documents) {
+void Builder::NumberFields(std::span<analysed::Document* const> documents) {
   visited_fields_.clear();
   visit_begin_.clear();
   plain_begin_.clear();
   DefineField("_id");
-  for (const index::Document* doc : documents) {
+  for (const analysed::Document* doc : documents) {
     visit_begin_.push_back(visited_fields_.size());
-    doc->VisitComposite([&](index::CompositeField& c) { visited_fields_.push_back(DefineField(c.Name())); });
+    doc->VisitComposite([&](analysed::CompositeField& c) { visited_fields_.push_back(DefineField(c.Name())); });
     plain_begin_.push_back(visited_fields_.size());
-    doc->VisitFields([&](index::Field& f) { visited_fields_.push_back(DefineField(f.Name())); });
+    doc->VisitFields([&](analysed::Field& f) { visited_fields_.push_back(DefineField(f.Name())); });
   }
   // Numbers follow name order ("_id" first); what was recorded in order of
   // first sight is renumbered.
@@ -87,7 +87,7 @@ void Builder::NumberFields(std::span<index::Document* const> documents) {
   if (doc_field_merged_.size() < n) doc_field_merged_.resize(n);
 }
 
-void Builder::AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits, const index::TokenFreq& term) {
+void Builder::AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits, const analysed::TokenFreq& term) {
   const auto [list, inserted] =
       dicts_[field].Intern(term.Term, term.Hash(), static_cast<uint32_t>(list_counts_.size()));
   if (inserted) list_counts_.push_back(0);
@@ -95,7 +95,7 @@ void Builder::AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits, const
   const uint64_t loc_begin = loc_bytes_.size();
   if (!term.Locations.empty()) {
     loc_records_.clear();
-    term.Locations.ForEach([&](const index::TokenLocation& l) {
+    term.Locations.ForEach([&](const analysed::TokenLocation& l) {
       uint64_t loc_field = field;
       if (!l.Field.empty()) {
         // Locations of a composite field name their source fields, mostly
@@ -122,7 +122,7 @@ void Builder::AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits, const
                        static_cast<uint32_t>(loc_bytes_.size() - loc_begin), term.Frequency(), loc_begin});
 }
 
-Status Builder::CollectPostings(std::span<index::Document* const> documents) {
+Status Builder::CollectPostings(std::span<analysed::Document* const> documents) {
   postings_.clear();
   loc_bytes_.clear();
   list_counts_.clear();
@@ -132,16 +132,16 @@ Status Builder::CollectPostings(std::span<index::Document* const> documents) {
     // Fold same-named fields: lengths add up, frequencies merge into the
     // first field's map (copied, since the fields' own results are shared).
     size_t visit = visit_begin_[d];
-    VisitAllFields(*documents[d], [&](const index::Field& f) {
+    VisitAllFields(*documents[d], [&](const analysed::Field& f) {
       const uint64_t field = visited_fields_[visit++];
-      const index::TokenFrequencies& tfs = f.AnalyzedTokenFrequencies();
+      const analysed::TokenFrequencies& tfs = f.AnalyzedTokenFrequencies();
       doc_field_len_[field] += static_cast<uint64_t>(std::max(f.AnalyzedLength(), 0));
       if (doc_field_tf_[field] == nullptr) {
         doc_fields_touched_.push_back(field);
         doc_field_tf_[field] = &tfs;
         return;
       }
-      index::TokenFrequencies& merged = doc_field_merged_[field];
+      analysed::TokenFrequencies& merged = doc_field_merged_[field];
       if (!doc_field_merged_flag_[field]) {
         merged = *doc_field_tf_[field];
         doc_field_tf_[field] = &merged;
@@ -151,7 +151,7 @@ Status Builder::CollectPostings(std::span<index::Document* const> documents) {
     });
     for (uint64_t field : doc_fields_touched_) {
       const uint32_t norm_bits = static_cast<uint32_t>(doc_field_len_[field]);
-      const index::TokenFrequencies& tfs = *doc_field_tf_[field];
+      const analysed::TokenFrequencies& tfs = *doc_field_tf_[field];
       const auto terms = static_cast<uint32_t>(tfs.size());
       for (uint32_t t = 0; t < terms; ++t) {
         if (t + kInternPrefetchDistance < terms) dicts_[field].Prefetch(tfs.At(t + kInternPrefetchDistance).Hash());
@@ -230,15 +230,15 @@ void Builder::GroupPostingsByList() {
   for (const Posting& p : postings_) grouped_[list_next_[list_rank_[p.list]]++] = p;
 }
 
-Status Builder::WriteStoredFields(std::span<index::Document* const> documents, CountHashWriter* w) {
+Status Builder::WriteStoredFields(std::span<analysed::Document* const> documents, CountHashWriter* w) {
   stored_.Reset();
   for (uint64_t d = 0; d < documents.size(); ++d) {
-    const index::Document* doc = documents[d];
+    const analysed::Document* doc = documents[d];
     stored_refs_.clear();
     size_t visit = plain_begin_[d];
-    doc->VisitFields([&](index::Field& f) {
+    doc->VisitFields([&](analysed::Field& f) {
       const uint64_t field = visited_fields_[visit++];
-      const index::FieldIndexingOptions options = f.Options();
+      const analysed::FieldIndexingOptions options = f.Options();
       if (options.IsStored()) stored_refs_.push_back({field, &f});
       if (options.IncludeDocValues()) include_doc_values_[field] = true;
     });
@@ -329,7 +329,7 @@ Status Builder::WritePostingsAndDocValues(uint64_t num_docs, CountHashWriter* w)
   return {};
 }
 
-Result<std::shared_ptr<MemorySegment>> Builder::Build(std::span<index::Document* const> documents,
+Result<std::shared_ptr<MemorySegment>> Builder::Build(std::span<analysed::Document* const> documents,
                                                     uint32_t chunk_mode) {
   chunk_mode_ = chunk_mode;
   layout_ = SegmentLayout{};
@@ -338,7 +338,7 @@ Result<std::shared_ptr<MemorySegment>> Builder::Build(std::span<index::Document*
 
   std::vector<uint8_t> out;
   if (last_num_docs_ > 0) out.reserve(last_out_size_ / last_num_docs_ * (documents.size() + 100));
-  weft::VectorWriter sink(&out);
+  VectorSink sink(&out);
   CountHashWriter w = CountHashWriter::CountOnly(&sink);
 
   NumberFields(documents);
@@ -360,7 +360,7 @@ void Builder::Reset(uint64_t num_docs, uint64_t out_size) {
   fields_inv_.clear();
   for (auto& d : dicts_) d.Clear();
   for (auto& k : dict_keys_) k.clear();
-  for (auto& m : doc_field_merged_) m = index::TokenFrequencies();
+  for (auto& m : doc_field_merged_) m = analysed::TokenFrequencies();
   stored_refs_.clear();
   last_num_docs_ = num_docs;
   last_out_size_ = out_size;

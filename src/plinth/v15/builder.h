@@ -14,14 +14,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "index/document.h"
+#include "analysed/document.h"
 #include "plinth/v15/chunked_content_coder.h"
 #include "plinth/v15/chunked_int_coder.h"
 #include "plinth/v15/dictionary_writer.h"
 #include "plinth/v15/doc_value_index.h"
+#include "plinth/v15/memory_segment.h"
 #include "plinth/v15/posting_entries.h"
 #include "plinth/v15/postings_writer.h"
-#include "plinth/v15/memory_segment.h"
 #include "plinth/v15/stored_fields_writer.h"
 #include "plinth/v15/term_table.h"
 #include "util/error.h"
@@ -37,7 +37,7 @@ class Builder {
   // its "_id" field); a document's position is its local number. The
   // documents are read, not kept. After a failure the builder must be
   // dropped.
-  Result<std::shared_ptr<MemorySegment>> Build(std::span<index::Document* const> documents, uint32_t chunk_mode);
+  Result<std::shared_ptr<MemorySegment>> Build(std::span<analysed::Document* const> documents, uint32_t chunk_mode);
 
  private:
   using NameMap = std::unordered_map<std::string, uint64_t, StringHash, std::equal_to<>>;
@@ -67,13 +67,13 @@ class Builder {
   explicit Builder(std::unique_ptr<DictionaryWriter> dict) : dict_(std::move(dict)) {}
 
   uint32_t DefineField(std::string_view name);
-  void NumberFields(std::span<index::Document* const> documents);
-  Status CollectPostings(std::span<index::Document* const> documents);
-  void AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits, const index::TokenFreq& term);
+  void NumberFields(std::span<analysed::Document* const> documents);
+  Status CollectPostings(std::span<analysed::Document* const> documents);
+  void AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits, const analysed::TokenFreq& term);
   void SortTerms();
   static void SortKeys(std::vector<TermKey>* keys, std::vector<TermKey>* scratch);
   void GroupPostingsByList();
-  Status WriteStoredFields(std::span<index::Document* const> documents, CountHashWriter* w);
+  Status WriteStoredFields(std::span<analysed::Document* const> documents, CountHashWriter* w);
   Status WritePostingsAndDocValues(uint64_t num_docs, CountHashWriter* w);
   Status WriteField(uint64_t field, uint64_t num_docs, CountHashWriter* w);
   void Reset(uint64_t num_docs, uint64_t out_size);
@@ -112,17 +112,17 @@ class Builder {
 
   // Per-document folding of same-named fields, by field number.
   std::vector<uint64_t> doc_field_len_;
-  std::vector<const index::TokenFrequencies*> doc_field_tf_;
+  std::vector<const analysed::TokenFrequencies*> doc_field_tf_;
   std::vector<bool> doc_field_merged_flag_;
   std::string_view last_loc_field_name_;  // a fields_map_ key
   uint64_t last_loc_field_ = 0;
   std::string unknown_loc_field_;  // the first location field no document has
-  std::vector<index::TokenFrequencies> doc_field_merged_;
+  std::vector<analysed::TokenFrequencies> doc_field_merged_;
   std::vector<uint64_t> doc_fields_touched_;
 
   struct StoredRef {
     uint64_t field;
-    const index::Field* f;
+    const analysed::Field* f;
   };
   std::vector<StoredRef> stored_refs_;  // one document's stored values
 

@@ -9,23 +9,23 @@
 #include <span>
 
 #include "segment/segment.h"
+#include "util/byte_sink.h"
 #include "util/error.h"
-#include "weft/writer.h"
 
 namespace nimbo::plinth::v15 {
 
 // Not safe for concurrent use. The sink and the reporter are borrowed and
 // must outlive the writer; the reporter may be null.
-class CountHashWriter final : public weft::Writer {
+class CountHashWriter final : public ByteSink {
  public:
-  explicit CountHashWriter(weft::Writer* sink, segment::StatsReporter* reporter = nullptr)
+  explicit CountHashWriter(ByteSink* sink, segment::StatsReporter* reporter = nullptr)
       : sink_(sink), reporter_(reporter) {}
 
   // A writer that only counts: for sinks that keep every byte (a segment
   // built in memory), or that pass them through a checksumming writer
   // after a buffer, extending the CRC over large runs at once is much
   // cheaper than over each small write.
-  static CountHashWriter CountOnly(weft::Writer* sink, segment::StatsReporter* reporter = nullptr) {
+  static CountHashWriter CountOnly(ByteSink* sink, segment::StatsReporter* reporter = nullptr) {
     CountHashWriter w(sink, reporter);
     w.checksum_ = false;
     return w;
@@ -52,7 +52,7 @@ class CountHashWriter final : public weft::Writer {
   }
 
  private:
-  weft::Writer* sink_;
+  ByteSink* sink_;
   segment::StatsReporter* reporter_;
   uint64_t count_ = 0;
   uint32_t crc_ = 0;

@@ -25,7 +25,7 @@ class DictionaryIterator final : public segment::DictionaryIterator {
     itr_.SeekToFirst();
   }
 
-  Result<const index::DictEntry*> Next() override {
+  Result<const analysed::DictEntry*> Next() override {
     if (!itr_.Valid()) {
       if (!itr_.status()) return Fail(itr_.status().error());
       return nullptr;
@@ -42,7 +42,7 @@ class DictionaryIterator final : public segment::DictionaryIterator {
   const SegmentBase* sb_;
   weft::FSTIterator itr_;
   PostingsList tmp_;
-  index::DictEntry entry_;
+  analysed::DictEntry entry_;
 };
 
 }  // namespace

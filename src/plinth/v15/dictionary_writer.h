@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "plinth/v15/count_hash_writer.h"
+#include "util/byte_sink.h"
 #include "util/error.h"
 #include "weft/builder.h"
-#include "weft/writer.h"
 
 namespace nimbo::plinth::v15 {
 
@@ -40,7 +40,7 @@ class DictionaryWriter {
   DictionaryWriter() : sink_(&buf_) {}
 
   std::vector<uint8_t> buf_;
-  weft::VectorWriter sink_;
+  VectorSink sink_;
   std::unique_ptr<weft::Builder> builder_;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // A byte sink over a file this object owns, for writing segment files
 // (persisted and merged segments). Writes go straight to the descriptor:
-// put a weft::BufferedWriter in front for small writes.
+// put a BufferedSink in front for small writes.
 //
 // Move-only; the destructor closes a file still open, ignoring errors, so
 // callers that care call Close. Not safe for concurrent use.
@@ -10,12 +10,12 @@
 #include <span>
 #include <string>
 
+#include "util/byte_sink.h"
 #include "util/error.h"
-#include "weft/writer.h"
 
 namespace nimbo::plinth::v15 {
 
-class FileWriter final : public weft::Writer {
+class FileWriter final : public ByteSink {
  public:
   // Creates `path` or truncates an existing file, read-write with `mode`
   // (before the creation mask). Fails with "open <path>: <reason>".

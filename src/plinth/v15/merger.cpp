@@ -29,7 +29,7 @@
 #include "plinth/v15/stored_fields_writer.h"
 #include "plinth/v15/term_enumerator.h"
 #include "segment/errors.h"
-#include "weft/writer.h"
+#include "util/byte_sink.h"
 
 namespace nimbo::plinth::v15 {
 
@@ -474,7 +474,7 @@ Result<segment::MergeResult> MergeSegments(std::span<const std::shared_ptr<segme
     // The checksum is taken under the buffer, over the large runs it passes
     // on, rather than over each of the merge's many small writes.
     CountHashWriter checksummed(&file);
-    weft::BufferedWriter buffered(&checksummed, kDefaultFileMergerBufferSize);
+    BufferedSink buffered(&checksummed, kDefaultFileMergerBufferSize);
     CountHashWriter w = CountHashWriter::CountOnly(&buffered, stats);
     Merger merger(std::move(inputs), std::move(closing), &w);
     NIMBO_ASSIGN_OR_RETURN(auto layout, merger.Run());

@@ -12,7 +12,7 @@ namespace nimbo::plinth::v15 {
 PlinthPlugin::PlinthPlugin() = default;
 PlinthPlugin::~PlinthPlugin() = default;
 
-Result<segment::NewSegment> PlinthPlugin::New(std::span<index::Document* const> documents) {
+Result<segment::NewSegment> PlinthPlugin::New(std::span<analysed::Document* const> documents) {
   std::unique_ptr<Builder> builder;
   {
     std::lock_guard lock(pool_m_);

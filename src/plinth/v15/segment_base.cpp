@@ -163,7 +163,7 @@ Status SegmentBase::VisitStoredFields(uint64_t number, const segment::StoredFiel
 }
 
 Result<std::unique_ptr<segment::DocVisitState>> SegmentBase::VisitDocValues(
-    uint64_t number, std::span<const std::string> fields, const index::DocValueVisitor& visitor,
+    uint64_t number, std::span<const std::string> fields, const analysed::DocValueVisitor& visitor,
     std::unique_ptr<segment::DocVisitState> state) {
   std::unique_ptr<DocVisitState> dvs;
   if (auto* mine = dynamic_cast<DocVisitState*>(state.get()); mine != nullptr) {

@@ -43,7 +43,7 @@ class SegmentBase : public segment::Segment, public segment::DocValueVisitable {
 
   // segment::DocValueVisitable.
   Result<std::unique_ptr<segment::DocVisitState>> VisitDocValues(uint64_t number, std::span<const std::string> fields,
-                                                                 const index::DocValueVisitor& visitor,
+                                                                 const analysed::DocValueVisitor& visitor,
                                                                  std::unique_ptr<segment::DocVisitState> state) override;
   Result<std::vector<std::string>> VisitableDocValueFields() const override { return dv_names_; }
 

@@ -14,7 +14,7 @@ constexpr unsigned kSegmentFileMode = 0600;
 constexpr size_t kWriteBufferSize = 4096;
 
 Status WriteAndSync(FileWriter* file, std::span<const uint8_t> data, uint32_t data_crc, const SegmentLayout& layout) {
-  weft::BufferedWriter out(file, kWriteBufferSize);
+  BufferedSink out(file, kWriteBufferSize);
   const auto tail = EncodeFooter(Footer{.layout = layout}, data_crc);
   for (std::span<const uint8_t> part : {data, std::span<const uint8_t>(tail)}) {
     NIMBO_ASSIGN_OR_RETURN(auto n, out.Write(part));

@@ -51,7 +51,7 @@ TEST(ShorteningFiltersTest, NoAllocationPerToken) {
       {"unique", "internationalization"},
   };
   for (const Case& c : cases) {
-    auto filter = cache.TokenFilterNamed(c.filter);
+    auto filter = cache.Named<analysis::TokenFilter>(c.filter);
     ASSERT_TRUE(filter.has_value()) << c.filter;
     allocationsFor(**filter, c.term, 1);  // warm-up: one-time tables
     const size_t one = allocationsFor(**filter, c.term, 1);
@@ -62,11 +62,11 @@ TEST(ShorteningFiltersTest, NoAllocationPerToken) {
   }
   // The counter sees per-token allocations where they do happen: n-grams
   // make new terms.
-  auto grams = cache.DefineTokenFilter("g", boost::json::object{{"type", "ngram"}, {"min", 16}, {"max", 16}});
+  auto grams = cache.Define<analysis::TokenFilter>("g", boost::json::object{{"type", "ngram"}, {"min", 16}, {"max", 16}});
   ASSERT_TRUE(grams.has_value());
   EXPECT_GT(allocationsFor(**grams, "internationalization", 200), 200u);
 
-  auto truncate = cache.DefineTokenFilter("t", boost::json::object{{"type", "truncate_token"}, {"length", 3}});
+  auto truncate = cache.Define<analysis::TokenFilter>("t", boost::json::object{{"type", "truncate_token"}, {"length", 3}});
   ASSERT_TRUE(truncate.has_value());
   EXPECT_EQ(allocationsFor(**truncate, "internationalization", 200), allocationsFor(**truncate, "internationalization", 1));
 }

@@ -9,6 +9,7 @@
 
 #include "analysis/analyzer.h"
 #include "analysis/builtins/register_builtins.h"
+#include "analysis/tokenizer.h"
 #include "registry/cache.h"
 
 namespace nimbo::analysis::analyzer {
@@ -26,7 +27,7 @@ class GeneralAnalyzersTest : public ::testing::Test {
   void SetUp() override { builtins::RegisterBuiltinComponents(); }
 
   std::vector<std::string> run(std::string_view name, std::string_view text) {
-    auto analyzer = cache_.AnalyzerNamed(name);
+    auto analyzer = cache_.Named<analysis::Analyzer>(name);
     EXPECT_TRUE(analyzer.has_value()) << (analyzer ? "" : analyzer.error().message());
     return analyzer ? terms((*analyzer)->Analyze(text)) : std::vector<std::string>{};
   }
@@ -50,24 +51,24 @@ TEST_F(GeneralAnalyzersTest, EachAnalyzer) {
 TEST_F(GeneralAnalyzersTest, PartsResolveByNameInTheIndexCache) {
   // The index defines its own "unicode" tokenizer before "standard" is
   // first resolved: the analyzer uses it.
-  auto defined = cache_.DefineTokenizer("unicode", boost::json::parse(R"({"type":"regexp","regexp":"\\S+"})").as_object());
+  auto defined = cache_.Define<analysis::Tokenizer>("unicode", boost::json::parse(R"({"type":"regexp","regexp":"\\S+"})").as_object());
   ASSERT_TRUE(defined.has_value()) << defined.error().message();
   EXPECT_EQ(run("standard", "The can't-stop x.y"), (Terms{"can't-stop@2", "x.y@3"}));
 
-  auto first = cache_.AnalyzerNamed("standard");
-  auto second = cache_.AnalyzerNamed("standard");
+  auto first = cache_.Named<analysis::Analyzer>("standard");
+  auto second = cache_.Named<analysis::Analyzer>("standard");
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->get(), second->get());
 }
 
 TEST_F(GeneralAnalyzersTest, IndexsOwnAnalyzerHidesTheBuiltIn) {
-  auto defined = cache_.DefineAnalyzer(
+  auto defined = cache_.Define<analysis::Analyzer>(
       "standard", boost::json::parse(R"({"type":"custom","tokenizer":"whitespace"})").as_object());
   ASSERT_TRUE(defined.has_value()) << defined.error().message();
   EXPECT_EQ(run("standard", "The Fox"), (Terms{"The@1", "Fox@2"}));
   // Other caches still get the built-in one.
   registry::Cache other;
-  auto builtIn = other.AnalyzerNamed("standard");
+  auto builtIn = other.Named<analysis::Analyzer>("standard");
   ASSERT_TRUE(builtIn.has_value());
   EXPECT_EQ(terms((*builtIn)->Analyze("The Fox")), (Terms{"fox@2"}));
 }

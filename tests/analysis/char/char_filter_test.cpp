@@ -8,8 +8,8 @@
 #include <string>
 
 #include "analysis/char/ascii_folding_table.h"
-#include "analysis/char_filter.h"
 #include "analysis/char/register_char_filters.h"
+#include "analysis/char_filter.h"
 #include "registry/cache.h"
 #include "util/utf8.h"
 
@@ -24,17 +24,17 @@ class CharFilterTest : public ::testing::Test {
   }
 
   std::string run(std::string_view name, std::string text) {
-    auto filter = cache_.CharFilterNamed(name);
+    auto filter = cache_.Named<analysis::CharFilter>(name);
     EXPECT_TRUE(filter.has_value()) << (filter ? "" : filter.error().message());
     return filter ? (*filter)->Filter(std::move(text)) : "";
   }
   std::string runDefined(std::string_view json, std::string text) {
-    auto filter = cache_.DefineCharFilter("f" + std::to_string(defined_++), boost::json::parse(json).as_object());
+    auto filter = cache_.Define<analysis::CharFilter>("f" + std::to_string(defined_++), boost::json::parse(json).as_object());
     EXPECT_TRUE(filter.has_value()) << (filter ? "" : filter.error().message());
     return filter ? (*filter)->Filter(std::move(text)) : "";
   }
   std::string defineError(std::string_view json) {
-    auto filter = cache_.DefineCharFilter("bad", boost::json::parse(json).as_object());
+    auto filter = cache_.Define<analysis::CharFilter>("bad", boost::json::parse(json).as_object());
     return filter ? "no error" : filter.error().message();
   }
 
@@ -63,7 +63,7 @@ TEST_F(CharFilterTest, Regexp) {
   EXPECT_EQ(defineError(R"j({"type":"regexp","regexp":"[a"})j").rfind(
                 "error building char filter: unable to build regexp char filter: error parsing regexp: ", 0),
             0u);
-  EXPECT_EQ(cache_.CharFilterNamed("regexp").error().message(), "error building char filter: must specify regexp");
+  EXPECT_EQ(cache_.Named<analysis::CharFilter>("regexp").error().message(), "error building char filter: must specify regexp");
 }
 
 TEST_F(CharFilterTest, AsciiFolding) {

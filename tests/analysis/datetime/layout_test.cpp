@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "analysis/date_time_parser.h"
 #include "analysis/datetime/layouts_parser.h"
 #include "registry/cache.h"
 
@@ -23,7 +24,7 @@ class DateTimeParserTest : public ::testing::Test {
 };
 
 TEST_F(DateTimeParserTest, DateTimeOptionalAcceptsItsFiveForms) {
-  auto parser = cache_.DateTimeParserNamed("dateTimeOptional");
+  auto parser = cache_.Named<analysis::DateTimeParser>("dateTimeOptional");
   ASSERT_TRUE(parser);
   const struct {
     std::string_view text;
@@ -56,7 +57,7 @@ TEST_F(DateTimeParserTest, DateTimeOptionalAcceptsItsFiveForms) {
 }
 
 TEST_F(DateTimeParserTest, FlexibleFormatTriesItsLayoutsInOrder) {
-  auto parser = cache_.DefineDateTimeParser("f", {{"type", "flexiblefmt"}, {"layouts", {"02/01/2006", 7, "2006"}}});
+  auto parser = cache_.Define<analysis::DateTimeParser>("f", {{"type", "flexiblefmt"}, {"layouts", {"02/01/2006", 7, "2006"}}});
   ASSERT_TRUE(parser) << parser.error().message();
   auto dmy = (*parser)->ParseDateTime("03/02/2001");
   ASSERT_TRUE(dmy);
@@ -65,10 +66,10 @@ TEST_F(DateTimeParserTest, FlexibleFormatTriesItsLayoutsInOrder) {
   ASSERT_TRUE(year);
   EXPECT_EQ(year->unixSeconds, 978307200);
 
-  auto empty = cache_.DefineDateTimeParser("e", {{"type", "flexiblefmt"}, {"layouts", boost::json::array{}}});
+  auto empty = cache_.Define<analysis::DateTimeParser>("e", {{"type", "flexiblefmt"}, {"layouts", boost::json::array{}}});
   ASSERT_TRUE(empty);
   EXPECT_FALSE((*empty)->ParseDateTime("2001"));
-  auto missing = cache_.DefineDateTimeParser("m", {{"type", "flexiblefmt"}});
+  auto missing = cache_.Define<analysis::DateTimeParser>("m", {{"type", "flexiblefmt"}});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "error building date time parser: must specify layouts");
 }

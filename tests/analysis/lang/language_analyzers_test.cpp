@@ -6,6 +6,7 @@
 #include "analysis/analyzer.h"
 #include "analysis/builtins/register_builtins.h"
 #include "analysis/lang/language_analyzers.h"
+#include "analysis/token_map.h"
 #include "registry/cache.h"
 
 namespace nimbo::analysis::testing {
@@ -24,7 +25,7 @@ class LanguageAnalyzersTest : public ::testing::Test {
   void SetUp() override { builtins::RegisterBuiltinComponents(); }
 
   std::vector<Term> analyze(std::string_view analyzer, std::string_view text) {
-    auto resolved = cache_.AnalyzerNamed(analyzer);
+    auto resolved = cache_.Named<analysis::Analyzer>(analyzer);
     EXPECT_TRUE(resolved.has_value()) << analyzer << ": " << resolved.error().message();
     if (!resolved) return {};
     std::vector<Term> terms;
@@ -37,7 +38,7 @@ class LanguageAnalyzersTest : public ::testing::Test {
 
 TEST_F(LanguageAnalyzersTest, EveryLanguageAnalyzerResolves) {
   for (const lang::AnalyzerRecipe& recipe : lang::LanguageAnalyzerRecipes()) {
-    auto analyzer = cache_.AnalyzerNamed(recipe.name);
+    auto analyzer = cache_.Named<analysis::Analyzer>(recipe.name);
     ASSERT_TRUE(analyzer.has_value()) << recipe.name << ": " << analyzer.error().message();
     EXPECT_EQ((*analyzer)->TokenFilters().size(), recipe.tokenFilters.size()) << recipe.name;
     EXPECT_TRUE((*analyzer)->Analyze("").empty()) << recipe.name;
@@ -69,7 +70,7 @@ TEST_F(LanguageAnalyzersTest, Examples) {
 }
 
 TEST_F(LanguageAnalyzersTest, ComponentDefinedInTheIndexChangesTheAnalyzer) {
-  ASSERT_TRUE(cache_.DefineTokenMap("stop_en", boost::json::parse(R"({"type":"custom","tokens":["cats"]})")
+  ASSERT_TRUE(cache_.Define<analysis::TokenMap>("stop_en", boost::json::parse(R"({"type":"custom","tokens":["cats"]})")
                                                    .as_object()));
   EXPECT_EQ(analyze("en", "the cats"), (std::vector<Term>{{"the", 1}}));
 }

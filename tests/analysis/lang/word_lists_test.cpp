@@ -24,13 +24,13 @@ TEST(WordListsTest, SizesAndFilters) {
   };
   registry::Cache cache;
   for (const auto& [name, size] : expected) {
-    auto map = cache.TokenMapNamed(name);
+    auto map = cache.Named<analysis::TokenMap>(name);
     ASSERT_TRUE(map.has_value()) << name;
     EXPECT_EQ((*map)->size(), size) << name;
     if (name.starts_with("stop_")) {
-      EXPECT_TRUE(cache.TokenFilterNamed(name).has_value()) << name;
+      EXPECT_TRUE(cache.Named<analysis::TokenFilter>(name).has_value()) << name;
     } else {
-      EXPECT_TRUE(cache.TokenFilterNamed("elision_" + std::string(name.substr(9))).has_value()) << name;
+      EXPECT_TRUE(cache.Named<analysis::TokenFilter>("elision_" + std::string(name.substr(9))).has_value()) << name;
     }
   }
   EXPECT_EQ(lang::BuiltinWordLists().size(), std::size(expected));
@@ -39,7 +39,7 @@ TEST(WordListsTest, SizesAndFilters) {
 TEST(WordListsTest, ListsAreLowerCase) {
   builtins::RegisterBuiltinComponents();
   registry::Cache cache;
-  auto lower = cache.TokenFilterNamed("to_lower");
+  auto lower = cache.Named<analysis::TokenFilter>("to_lower");
   ASSERT_TRUE(lower.has_value());
   // Lower-casing the words (the comments cut off) changes nothing.
   for (const lang::WordList& list : lang::BuiltinWordLists()) {

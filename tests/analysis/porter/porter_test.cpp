@@ -51,7 +51,7 @@ TEST(PorterTest, Steps) {
 TEST(PorterTest, FilterHonoursKeyWord) {
   builtins::RegisterBuiltinComponents();
   registry::Cache cache;
-  auto filter = cache.TokenFilterNamed("stemmer_porter");
+  auto filter = cache.Named<analysis::TokenFilter>("stemmer_porter");
   ASSERT_TRUE(filter.has_value());
   TokenStream stream{Token{.Term = "running"}, Token{.Term = "running", .KeyWord = true}};
   stream = (*filter)->Filter(std::move(stream));

@@ -5,6 +5,7 @@
 #include "../conformance_data.h"
 #include "analysis/builtins/register_builtins.h"
 #include "analysis/snowball/snowball_stemmer_filter.h"
+#include "analysis/token_filter.h"
 #include "registry/cache.h"
 
 namespace nimbo::analysis::testing {
@@ -18,7 +19,7 @@ TEST_P(SnowballConformanceTest, MatchesPublishedStems) {
   const auto pairs = ReadSnowballData(std::string(language.algorithm));
   ASSERT_GT(pairs.size(), 10000u) << "snowball-data is not installed";
   registry::Cache cache;
-  auto filter = cache.TokenFilterNamed("stemmer_" + std::string(language.code) + "_snowball");
+  auto filter = cache.Named<analysis::TokenFilter>("stemmer_" + std::string(language.code) + "_snowball");
   ASSERT_TRUE(filter.has_value());
 
   // In batches, as analysis hands whole fields to a filter.
@@ -49,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, SnowballConformanceTest, ::testing::ValuesIn
 TEST(SnowballFilterTest, InvalidUtf8PassesThroughAndEmptyStreamsStayEmpty) {
   builtins::RegisterBuiltinComponents();
   registry::Cache cache;
-  auto filter = cache.TokenFilterNamed("stemmer_en_snowball");
+  auto filter = cache.Named<analysis::TokenFilter>("stemmer_en_snowball");
   ASSERT_TRUE(filter.has_value());
   TokenStream stream{Token{.Term = "running\xFF"}, Token{.Term = "running", .KeyWord = true}, Token{.Term = ""}};
   stream = (*filter)->Filter(std::move(stream));

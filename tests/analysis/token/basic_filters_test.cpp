@@ -1,3 +1,5 @@
+#include "analysis/token_filter.h"
+#include "analysis/token_map.h"
 #include "filter_test_util.h"
 
 namespace nimbo::analysis::testing {
@@ -40,7 +42,7 @@ TEST_F(BasicFiltersTest, StopEnKeepsPositionGaps) {
 }
 
 TEST_F(BasicFiltersTest, StopTokensType) {
-  auto custom = cache_.DefineTokenMap("mine", boost::json::parse(R"({"type":"custom","tokens":["x","y"]})").as_object());
+  auto custom = cache_.Define<analysis::TokenMap>("mine", boost::json::parse(R"({"type":"custom","tokens":["x","y"]})").as_object());
   ASSERT_TRUE(custom.has_value());
   auto filter = Define("stopper", R"({"type":"stop_tokens","stop_token_map":"mine"})");
   ASSERT_TRUE(filter.has_value()) << filter.error().message();
@@ -54,13 +56,13 @@ TEST_F(BasicFiltersTest, StopTokensType) {
   EXPECT_EQ(unknown.error().message(),
             "error building token filter: error building stop words filter: "
             "no token map with name or type 'nope' registered");
-  auto byName = cache_.TokenFilterNamed("stop_tokens");
+  auto byName = cache_.Named<analysis::TokenFilter>("stop_tokens");
   ASSERT_FALSE(byName.has_value());
 }
 
 TEST_F(BasicFiltersTest, InstanceUsesListDefinedInTheSameCache) {
   // A list defined under a built-in name hides it for this cache only.
-  ASSERT_TRUE(cache_.DefineTokenMap("stop_en", boost::json::parse(R"({"type":"custom","tokens":["big"]})").as_object()));
+  ASSERT_TRUE(cache_.Define<analysis::TokenMap>("stop_en", boost::json::parse(R"({"type":"custom","tokens":["big"]})").as_object()));
   EXPECT_EQ(Run("stop_en", {"the", "big"}), Strings{"the"});
 }
 

@@ -45,13 +45,13 @@ class FilterTest : public ::testing::Test {
   void SetUp() override { builtins::RegisterBuiltinComponents(); }
 
   std::shared_ptr<const TokenFilter> Named(std::string_view name) {
-    auto filter = cache_.TokenFilterNamed(name);
+    auto filter = cache_.Named<analysis::TokenFilter>(name);
     EXPECT_TRUE(filter.has_value()) << name << ": " << filter.error().message();
     return filter.value_or(nullptr);
   }
   // Defines a filter from a JSON configuration text.
   Result<std::shared_ptr<const TokenFilter>> Define(std::string_view name, std::string_view json) {
-    return cache_.DefineTokenFilter(name, boost::json::parse(json).as_object());
+    return cache_.Define<analysis::TokenFilter>(name, boost::json::parse(json).as_object());
   }
   std::vector<std::string> Run(std::string_view name, std::initializer_list<std::string_view> terms) {
     auto filter = Named(name);

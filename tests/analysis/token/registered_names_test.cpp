@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "analysis/builtins/register_builtins.h"
+#include "analysis/token_filter.h"
+#include "analysis/token_map.h"
 #include "registry/types_and_instances.h"
 
 namespace nimbo::analysis::testing {
@@ -28,7 +30,7 @@ const std::initializer_list<std::string_view> kStopLanguages = {
 
 TEST(RegisteredNamesTest, TokenFilters) {
   builtins::RegisterBuiltinComponents();
-  const registry::TypesAndInstances names = registry::TokenFilterTypesAndInstances();
+  const registry::TypesAndInstances names = registry::TypesAndInstancesOf<analysis::TokenFilter>();
   EXPECT_EQ(sorted(names.types),
             (std::vector<std::string>{"dict_compound", "edge_ngram", "elision", "keyword_marker", "length", "ngram",
                                       "normalize_unicode", "shingle", "stop_tokens", "truncate_token"}));
@@ -50,7 +52,7 @@ TEST(RegisteredNamesTest, TokenFilters) {
 
 TEST(RegisteredNamesTest, TokenMaps) {
   builtins::RegisterBuiltinComponents();
-  const registry::TypesAndInstances names = registry::TokenMapTypesAndInstances();
+  const registry::TypesAndInstances names = registry::TypesAndInstancesOf<analysis::TokenMap>();
   EXPECT_EQ(names.types, std::vector<std::string>{"custom"});
   std::vector<std::string> instances = withPrefix("stop_", kStopLanguages);
   for (const std::string& name : withPrefix("articles_", {"ca", "fr", "ga", "it"})) instances.push_back(name);

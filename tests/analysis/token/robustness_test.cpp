@@ -4,6 +4,7 @@
 // state between calls).
 #include <random>
 
+#include "analysis/token_filter.h"
 #include "filter_test_util.h"
 #include "registry/types_and_instances.h"
 
@@ -36,7 +37,7 @@ TokenStream hostileStream(std::mt19937& random) {
 using RobustnessTest = FilterTest;
 
 TEST_F(RobustnessTest, EveryInstanceSurvivesHostileInput) {
-  const registry::TypesAndInstances names = registry::TokenFilterTypesAndInstances();
+  const registry::TypesAndInstances names = registry::TypesAndInstancesOf<analysis::TokenFilter>();
   ASSERT_FALSE(names.instances.empty());
   std::mt19937 random(20261216);
   for (int round = 0; round < 3; ++round) {

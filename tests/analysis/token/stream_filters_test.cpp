@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <map>
 
+#include "analysis/token_filter.h"
+#include "analysis/token_map.h"
 #include "filter_test_util.h"
 
 namespace nimbo::analysis::testing {
@@ -86,11 +88,11 @@ TEST_F(StreamFiltersTest, ConstructionErrors) {
   // Types need configuration; instances resolve by name.
   for (std::string_view type : {"dict_compound", "edge_ngram", "elision", "keyword_marker", "length", "ngram",
                                 "normalize_unicode", "shingle", "stop_tokens", "truncate_token"}) {
-    EXPECT_FALSE(cache_.TokenFilterNamed(type).has_value()) << type;
+    EXPECT_FALSE(cache_.Named<analysis::TokenFilter>(type).has_value()) << type;
   }
   for (std::string_view instance : {"apostrophe", "camelCase", "cjk_bigram", "cjk_width", "reverse", "unique",
                                     "to_lower"}) {
-    EXPECT_TRUE(cache_.TokenFilterNamed(instance).has_value()) << instance;
+    EXPECT_TRUE(cache_.Named<analysis::TokenFilter>(instance).has_value()) << instance;
   }
 }
 
@@ -255,7 +257,7 @@ TEST_F(StreamFiltersTest, ElisionAndKeywordMarker) {
   EXPECT_EQ(Run("elision_fr", {"l'avion", "aujourd'hui", "qu\u2019il", "L'Avion", "l'"}),
             (Strings{"avion", "aujourd'hui", "il", "L'Avion", ""}));
   EXPECT_EQ(Run("elision_it", {"dell'arte"}), Strings{"arte"});
-  ASSERT_TRUE(cache_.DefineTokenMap("kw", boost::json::parse(R"({"type":"custom","tokens":["b"]})").as_object()));
+  ASSERT_TRUE(cache_.Define<analysis::TokenMap>("kw", boost::json::parse(R"({"type":"custom","tokens":["b"]})").as_object()));
   auto marker = Define("marker", R"({"type":"keyword_marker","keywords_token_map":"kw"})");
   ASSERT_TRUE(marker.has_value());
   TokenStream out = (*marker)->Filter(Tokens({"a", "b"}));
@@ -264,7 +266,7 @@ TEST_F(StreamFiltersTest, ElisionAndKeywordMarker) {
 }
 
 TEST_F(StreamFiltersTest, DictCompound) {
-  ASSERT_TRUE(cache_.DefineTokenMap(
+  ASSERT_TRUE(cache_.Define<analysis::TokenMap>(
       "dict", boost::json::parse(R"({"type":"custom","tokens":["foot","ball","footb","fo"]})").as_object()));
   auto all = Define("all", R"({"type":"dict_compound","dict_token_map":"dict"})");
   ASSERT_TRUE(all.has_value());
@@ -292,7 +294,7 @@ TEST_F(StreamFiltersTest, DictCompound) {
 
 TEST_F(StreamFiltersTest, InvalidUtf8NeverBreaksAFilter) {
   const std::string junk = "\xC3\x28\xA0\xA1\xE2\x28\xA1\xF0\x28\x8C\xBC\xFF";
-  ASSERT_TRUE(cache_.DefineTokenMap("d", boost::json::parse(R"({"type":"custom","tokens":["("]})").as_object()));
+  ASSERT_TRUE(cache_.Define<analysis::TokenMap>("d", boost::json::parse(R"({"type":"custom","tokens":["("]})").as_object()));
   const std::string_view configs[] = {
       R"({"type":"ngram","min":1,"max":3})", R"({"type":"edge_ngram","min":1,"max":3,"back":true})",
       R"({"type":"shingle","min":1,"max":3})", R"({"type":"truncate_token","length":2})",

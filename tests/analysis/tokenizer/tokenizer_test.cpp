@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/tokenizer/register_tokenizers.h"
+#include "analysis/tokenizer.h"
 #include "analysis/tokenizer/regexp_tokenizer.h"
+#include "analysis/tokenizer/register_tokenizers.h"
 #include "registry/cache.h"
 
 namespace nimbo::analysis::tokenizer {
@@ -43,17 +44,17 @@ class TokenizerTest : public ::testing::Test {
   }
 
   std::vector<Tok> run(std::string_view name, std::string_view text) {
-    auto tokenizer = cache_.TokenizerNamed(name);
+    auto tokenizer = cache_.Named<analysis::Tokenizer>(name);
     EXPECT_TRUE(tokenizer.has_value()) << (tokenizer ? "" : tokenizer.error().message());
     return tokenizer ? toks((*tokenizer)->Tokenize(text)) : std::vector<Tok>{};
   }
   std::vector<Tok> runDefined(std::string_view json, std::string_view text) {
-    auto tokenizer = cache_.DefineTokenizer("t" + std::to_string(defined_++), boost::json::parse(json).as_object());
+    auto tokenizer = cache_.Define<analysis::Tokenizer>("t" + std::to_string(defined_++), boost::json::parse(json).as_object());
     EXPECT_TRUE(tokenizer.has_value()) << (tokenizer ? "" : tokenizer.error().message());
     return tokenizer ? toks((*tokenizer)->Tokenize(text)) : std::vector<Tok>{};
   }
   std::string defineError(std::string_view json) {
-    auto tokenizer = cache_.DefineTokenizer("bad", boost::json::parse(json).as_object());
+    auto tokenizer = cache_.Define<analysis::Tokenizer>("bad", boost::json::parse(json).as_object());
     return tokenizer ? "no error" : tokenizer.error().message();
   }
 
@@ -154,8 +155,8 @@ TEST_F(TokenizerTest, Web) {
 }
 
 TEST_F(TokenizerTest, TypesNeedConfigurationAndResolveByName) {
-  EXPECT_EQ(cache_.TokenizerNamed("regexp").error().message(), "error building tokenizer: must specify regexp");
-  EXPECT_EQ(cache_.TokenizerNamed("exception").error().message(),
+  EXPECT_EQ(cache_.Named<analysis::Tokenizer>("regexp").error().message(), "error building tokenizer: must specify regexp");
+  EXPECT_EQ(cache_.Named<analysis::Tokenizer>("exception").error().message(),
             "error building tokenizer: no pattern found in 'exception' property");
 }
 
@@ -165,10 +166,10 @@ TEST_F(TokenizerTest, TypesNeedConfigurationAndResolveByName) {
 TEST_F(TokenizerTest, ArbitraryBytesKeepTokensConsistent) {
   std::vector<std::shared_ptr<const Tokenizer>> tokenizers;
   for (const char* name : {"unicode", "whitespace", "letter", "single", "web"}) {
-    tokenizers.push_back(*cache_.TokenizerNamed(name));
+    tokenizers.push_back(*cache_.Named<analysis::Tokenizer>(name));
   }
-  tokenizers.push_back(*cache_.DefineTokenizer("r", boost::json::parse(R"j({"type":"regexp","regexp":"\\w*"})j").as_object()));
-  tokenizers.push_back(*cache_.DefineTokenizer(
+  tokenizers.push_back(*cache_.Define<analysis::Tokenizer>("r", boost::json::parse(R"j({"type":"regexp","regexp":"\\w*"})j").as_object()));
+  tokenizers.push_back(*cache_.Define<analysis::Tokenizer>(
       "e", boost::json::parse(R"j({"type":"exception","exceptions":["[0-9]+"],"tokenizer":"unicode"})j").as_object()));
   std::mt19937 random(7);
   const std::string pieces[] = {"a", "1", " ", ".", "'", "\xff", "\xc3", "\xa9", "\xe4\xb8\x80", "@", "#", "x@y.z",

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "analysis/analyzer.h"
 #include "analysis/builtins/register_builtins.h"
 #include "http/mapping/cleanse_json.h"
 #include "registry/types_and_instances.h"
@@ -79,7 +80,7 @@ TEST_F(MappingApiTest, NamesAndTypes) {
   EXPECT_EQ(empty.headers.Get("Content-Type"), "application/json");
   EXPECT_EQ(empty.body.back(), '\n');
   EXPECT_EQ(empty.body.rfind(R"({"status":"ok","analyzers":[)", 0), 0u) << empty.body;
-  EXPECT_EQ(json(empty).at("analyzers"), list(registry::AnalyzerTypesAndInstances().instances));
+  EXPECT_EQ(json(empty).at("analyzers"), list(registry::TypesAndInstancesOf<analysis::Analyzer>().instances));
 
   // The mapping's own analyzer is added in sorted position; the editor's
   // "display_order" members are ignored.
@@ -87,7 +88,7 @@ TEST_F(MappingApiTest, NamesAndTypes) {
                              R"({"display_order":0,"analysis":{"analyzers":{"aaa":{"display_order":1,
                                  "type":"custom","tokenizer":"whitespace"}}}})");
   ASSERT_EQ(withCustom.status, 200) << withCustom.body;
-  std::vector<std::string> want = registry::AnalyzerTypesAndInstances().instances;
+  std::vector<std::string> want = registry::TypesAndInstancesOf<analysis::Analyzer>().instances;
   want.push_back("aaa");
   EXPECT_EQ(json(withCustom).at("analyzers"), list(want));
   EXPECT_EQ(json(withCustom).at("analyzers").as_array().front(), "aaa");

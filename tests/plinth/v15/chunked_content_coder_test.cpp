@@ -21,7 +21,7 @@ using testing::PutU64;
 std::vector<uint8_t> WriteArea(uint64_t max_doc_num, const std::map<uint64_t, std::string>& values,
                                bool progressive) {
   std::vector<uint8_t> out;
-  weft::VectorWriter sink(&out);
+  VectorSink sink(&out);
   CountHashWriter w(&sink);
   ChunkedContentCoder coder(1024, max_doc_num, &w, progressive);
   for (const auto& [doc, value] : values) EXPECT_TRUE(coder.Add(doc, Bytes(value)));
@@ -103,7 +103,7 @@ TEST(ChunkedContentCoder, RoundTripsValuesAcrossChunks) {
 
 TEST(ChunkedContentCoder, ResetStartsAFreshArea) {
   std::vector<uint8_t> out;
-  weft::VectorWriter sink(&out);
+  VectorSink sink(&out);
   CountHashWriter w(&sink);
   ChunkedContentCoder coder(1024, 2047, &w, false);
   ASSERT_TRUE(coder.Add(1500, Bytes("old\xff")));

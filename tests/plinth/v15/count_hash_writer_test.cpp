@@ -12,7 +12,7 @@ namespace {
 using testing::Bytes;
 
 // Takes at most `limit` bytes in all, then fails outright once exhausted.
-class LimitedSink final : public weft::Writer {
+class LimitedSink final : public ByteSink {
  public:
   explicit LimitedSink(size_t limit) : limit_(limit) {}
   Result<size_t> Write(std::span<const uint8_t> bytes) override {
@@ -34,7 +34,7 @@ class CountingReporter final : public segment::StatsReporter {
 
 TEST(CountHashWriter, CountsAndChecksumsWhatItPassesOn) {
   std::vector<uint8_t> out;
-  weft::VectorWriter sink(&out);
+  VectorSink sink(&out);
   CountingReporter reporter;
   CountHashWriter w(&sink, &reporter);
   EXPECT_EQ(w.Count(), 0u);
@@ -66,7 +66,7 @@ TEST(CountHashWriter, ShortAndFailedWritesAreErrorsAndCountOnlyWhatWasTaken) {
   EXPECT_EQ(w.Count(), 5u);
 
   std::vector<uint8_t> out;
-  weft::VectorWriter vec(&out);
+  VectorSink vec(&out);
   CountHashWriter whole(&vec);
   ASSERT_TRUE(whole.WriteAll(Bytes("12345")));
   EXPECT_EQ(w.Crc(), whole.Crc());

@@ -19,7 +19,7 @@ TEST(DictionaryWriter, WritesOneFstPerFieldThatMapsItsTerms) {
   auto dict = DictionaryWriter::New();
   ASSERT_TRUE(dict);
   std::vector<uint8_t> segment;
-  weft::VectorWriter sink(&segment);
+  VectorSink sink(&segment);
   CountHashWriter w(&sink);
   ASSERT_TRUE(w.WriteAll(Bytes("postings")));
 

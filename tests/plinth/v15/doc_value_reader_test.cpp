@@ -28,7 +28,7 @@ struct Area {
 // build does: start and end are the writer's counts around Write.
 Area WriteArea(uint64_t max_doc_num, const std::map<uint64_t, std::string>& values) {
   Area a;
-  weft::VectorWriter sink(&a.segment);
+  VectorSink sink(&a.segment);
   CountHashWriter w(&sink);
   EXPECT_TRUE(w.WriteAll(Bytes("other sections")));
   ChunkedContentCoder coder(1024, max_doc_num, &w, /*progressive_write=*/false);
@@ -140,7 +140,7 @@ TEST(DocValueReader, StoredChunksCopyIntoTheAreaReAddingWouldWrite) {
   ASSERT_TRUE(reader) << reader.error().message();
 
   std::vector<uint8_t> copied;
-  weft::VectorWriter sink(&copied);
+  VectorSink sink(&copied);
   CountHashWriter w(&sink);
   ChunkedContentCoder coder(1024, 4999 + kMove, &w, /*progressive_write=*/true);
   std::vector<uint64_t> whole;
@@ -226,7 +226,7 @@ TEST(DocValueReader, RejectsCorruptAreas) {
 
 TEST(DocValueIndex, AbsentFieldsTakeTenBytesEachAndRoundTrip) {
   std::vector<uint8_t> segment;
-  weft::VectorWriter sink(&segment);
+  VectorSink sink(&segment);
   CountHashWriter w(&sink);
   ASSERT_TRUE(w.WriteAll(Bytes("areas")));
   const std::vector<DocValueArea> areas = {{}, {1, 300}, {}};

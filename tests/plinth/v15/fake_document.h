@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "index/document.h"
-#include "index/field_indexing_options.h"
-#include "index/token_frequencies.h"
+#include "analysed/document.h"
+#include "analysed/field_indexing_options.h"
+#include "analysed/token_frequencies.h"
 #include "util/error.h"
 
 namespace nimbo::plinth::v15::testing {
 
-inline constexpr uint32_t kIndexed = index::FieldIndexingOptions::kIndexField;
-inline constexpr uint32_t kStored = index::FieldIndexingOptions::kStoreField;
-inline constexpr uint32_t kVectors = index::FieldIndexingOptions::kIncludeTermVectors;
-inline constexpr uint32_t kDocValues = index::FieldIndexingOptions::kDocValues;
+inline constexpr uint32_t kIndexed = analysed::FieldIndexingOptions::kIndexField;
+inline constexpr uint32_t kStored = analysed::FieldIndexingOptions::kStoreField;
+inline constexpr uint32_t kVectors = analysed::FieldIndexingOptions::kIncludeTermVectors;
+inline constexpr uint32_t kDocValues = analysed::FieldIndexingOptions::kDocValues;
 
 struct LocDef {
   std::string field;  // empty: the field's own
@@ -45,7 +45,7 @@ struct FieldDef {
   bool composite = false;
 };
 
-class FakeField : public index::CompositeField {
+class FakeField : public analysed::CompositeField {
  public:
   explicit FakeField(FieldDef def) : def_(std::move(def)) {
     if (def_.length < 0) {
@@ -56,7 +56,7 @@ class FakeField : public index::CompositeField {
       const uint32_t entry = tfs_.Entry(t.term);
       tfs_.SetFrequency(entry, t.freq);
       for (const LocDef& l : t.locs) {
-        const index::TokenLocation loc{
+        const analysed::TokenLocation loc{
             .Field = l.field, .ArrayPositions = l.arrayPositions, .Start = l.start, .End = l.end, .Position = l.pos};
         tfs_.AppendLocations(entry, std::span(&loc, 1));
       }
@@ -67,23 +67,23 @@ class FakeField : public index::CompositeField {
 
   std::string_view Name() const override { return def_.name; }
   const std::vector<uint64_t>& ArrayPositions() const override { return def_.arrayPositions; }
-  index::FieldIndexingOptions Options() const override { return index::FieldIndexingOptions(def_.options); }
+  analysed::FieldIndexingOptions Options() const override { return analysed::FieldIndexingOptions(def_.options); }
   std::string_view Value() const override { return def_.value; }
   char EncodedFieldType() const override { return def_.type; }
   uint64_t NumPlainTextBytes() const override { return def_.value.size(); }
   void Analyze() override {}
   int AnalyzedLength() const override { return def_.length; }
-  const index::TokenFrequencies& AnalyzedTokenFrequencies() const override { return tfs_; }
-  void Compose(std::string_view, int, const index::TokenFrequencies&) override {
+  const analysed::TokenFrequencies& AnalyzedTokenFrequencies() const override { return tfs_; }
+  void Compose(std::string_view, int, const analysed::TokenFrequencies&) override {
     NIMBO_CHECK_MSG(false, "segment tests give composite fields their terms outright");
   }
 
  private:
   FieldDef def_;
-  index::TokenFrequencies tfs_;
+  analysed::TokenFrequencies tfs_;
 };
 
-class FakeDocument : public index::Document {
+class FakeDocument : public analysed::Document {
  public:
   FakeDocument(std::string id, const std::vector<FieldDef>& fields) : id_(std::move(id)) {
     FieldDef id_field{"_id", kIndexed | kStored, 't', id_, {}, 1, {{id_, 1, {}}}};
@@ -98,10 +98,10 @@ class FakeDocument : public index::Document {
 
   std::string_view ID() const override { return id_; }
   uint64_t Size() const override { return 0; }
-  void VisitFields(const index::FieldVisitor& visitor) const override {
+  void VisitFields(const analysed::FieldVisitor& visitor) const override {
     for (const auto& f : fields_) visitor(*f);
   }
-  void VisitComposite(const index::CompositeFieldVisitor& visitor) const override {
+  void VisitComposite(const analysed::CompositeFieldVisitor& visitor) const override {
     for (const auto& f : composites_) visitor(*f);
   }
   bool HasComposite() const override { return !composites_.empty(); }
@@ -116,8 +116,8 @@ class FakeDocument : public index::Document {
 
 using Docs = std::vector<std::unique_ptr<FakeDocument>>;
 
-inline std::vector<index::Document*> Pointers(const Docs& docs) {
-  std::vector<index::Document*> out;
+inline std::vector<analysed::Document*> Pointers(const Docs& docs) {
+  std::vector<analysed::Document*> out;
   for (const auto& d : docs) out.push_back(d.get());
   return out;
 }

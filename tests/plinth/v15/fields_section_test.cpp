@@ -18,7 +18,7 @@ TEST(FieldsSection, RecordsThenIndexRoundTrip) {
   const std::vector<std::string> names = {"_id", "body", std::string(200, 'n')};
   const std::vector<uint64_t> locs = {10, 300, 0};
   std::vector<uint8_t> data;
-  weft::VectorWriter sink(&data);
+  VectorSink sink(&data);
   CountHashWriter w(&sink);
   ASSERT_TRUE(w.WriteAll(Bytes({0xEE, 0xEE})));
   auto index = WriteFields(&w, names, locs);
@@ -42,7 +42,7 @@ TEST(FieldsSection, RecordsThenIndexRoundTrip) {
 
 TEST(FieldsSection, RejectsIndexesAndRecordsOutsideTheData) {
   std::vector<uint8_t> good;
-  weft::VectorWriter sink(&good);
+  VectorSink sink(&good);
   CountHashWriter w(&sink);
   const std::vector<std::string> names = {"_id", "title"};
   const uint64_t index = *WriteFields(&w, names, std::vector<uint64_t>{5, 9});

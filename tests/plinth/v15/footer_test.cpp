@@ -20,7 +20,7 @@ using testing::Bytes;
 // carried by a counting writer as a build does.
 std::vector<uint8_t> SegmentFile(const std::vector<uint8_t>& data, const Footer& footer) {
   std::vector<uint8_t> file;
-  weft::VectorWriter sink(&file);
+  VectorSink sink(&file);
   CountHashWriter w(&sink);
   EXPECT_TRUE(w.WriteAll(data));
   const auto tail = EncodeFooter(footer, w.Crc());

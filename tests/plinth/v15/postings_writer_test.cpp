@@ -20,7 +20,7 @@ using testing::Bytes;
 struct Term {
   Term() : freqs(1024, 9), locs(1024, 9), w(&sink) {}
   std::vector<uint8_t> out;
-  weft::VectorWriter sink{&out};
+  VectorSink sink{&out};
   ChunkedIntCoder freqs;
   ChunkedIntCoder locs;
   CountHashWriter w;

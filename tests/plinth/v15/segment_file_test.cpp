@@ -27,7 +27,7 @@ struct Data {
 };
 Data SampleData() {
   Data d;
-  weft::VectorWriter sink(&d.bytes);
+  VectorSink sink(&d.bytes);
   CountHashWriter w(&sink);
   std::vector<uint8_t> chunk(10000);
   for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<uint8_t>(i * 31);

@@ -38,7 +38,7 @@ struct Section {
 // way a build does, reusing one writer for every document.
 Section WriteSection(StoredFieldsWriter* writer, const std::vector<Doc>& docs, size_t prefix = 0) {
   Section s;
-  weft::VectorWriter sink(&s.bytes);
+  VectorSink sink(&s.bytes);
   CountHashWriter w(&sink);
   EXPECT_TRUE(w.WriteAll(std::vector<uint8_t>(prefix, 0xEE)));
   for (const Doc& d : docs) {

@@ -73,7 +73,7 @@ void FuzzBuilder(std::string_view text) {
     start = end + 1;
   }
   std::vector<uint8_t> bytes;
-  VectorWriter w(&bytes);
+  VectorSink w(&bytes);
   auto b = Builder::New(&w, BuilderOpts{.RegistryTableSize = 3, .RegistryMRUSize = 2});
   for (const auto& [k, val] : keys) Check(b.has_value() && (*b)->Insert(k, val).has_value());
   Check((*b)->Close().has_value());

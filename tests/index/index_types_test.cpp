@@ -1,14 +1,14 @@
-#include "registry/index_types.h"
+#include "index/index_types.h"
 
 #include <gtest/gtest.h>
 
-namespace nimbo::registry {
+namespace nimbo::index {
 namespace {
 
 TEST(IndexTypesDeathTest, LookupAndDuplicateRegistration) {
   EXPECT_EQ(IndexTypeConstructorByName("reg_engine"), nullptr);
-  RegisterIndexType("reg_engine", [](std::string_view, const boost::json::object&, index::AnalysisQueue&)
-                                      -> Result<std::unique_ptr<index::Index>> { return Fail("not built"); });
+  RegisterIndexType("reg_engine", [](std::string_view, const boost::json::object&, AnalysisQueue&)
+                                      -> Result<std::unique_ptr<Index>> { return Fail("not built"); });
   const IndexTypeConstructor* constructor = IndexTypeConstructorByName("reg_engine");
   ASSERT_NE(constructor, nullptr);
   EXPECT_DEATH(RegisterIndexType("reg_engine", nullptr),
@@ -16,4 +16,4 @@ TEST(IndexTypesDeathTest, LookupAndDuplicateRegistration) {
 }
 
 }  // namespace
-}  // namespace nimbo::registry
+}  // namespace nimbo::index

@@ -12,13 +12,13 @@
 #include "index/index.h"
 #include "util/error.h"
 
-namespace nimbo::registry {
+namespace nimbo::index {
 
 // Builds an engine from the store name, the store configuration and the
 // shared analysis queue (which outlives every engine). The engine is not
 // opened yet.
-using IndexTypeConstructor = std::function<Result<std::unique_ptr<index::Index>>(
-    std::string_view storeName, const boost::json::object& config, index::AnalysisQueue& queue)>;
+using IndexTypeConstructor = std::function<Result<std::unique_ptr<Index>>(
+    std::string_view storeName, const boost::json::object& config, AnalysisQueue& queue)>;
 
 // Aborts on a second registration of the same name: that is a programming
 // error, not a runtime condition.
@@ -26,4 +26,4 @@ void RegisterIndexType(std::string name, IndexTypeConstructor constructor);
 // nullptr when no engine of that name is registered.
 const IndexTypeConstructor* IndexTypeConstructorByName(std::string_view name);
 
-}  // namespace nimbo::registry
+}  // namespace nimbo::index

@@ -1,6 +1,7 @@
 #pragma once
-// Byte sinks for the FST builder. The builder writes strictly sequentially
-// and never seeks, so an FST can stream straight into a file.
+// Sequential byte sinks. Writers of the file formats (FSTs, segments) only
+// append and never seek, so their output can stream straight into a file
+// or collect in memory through the same interface.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,11 +10,11 @@
 
 #include "util/error.h"
 
-namespace nimbo::weft {
+namespace nimbo {
 
-class Writer {
+class ByteSink {
  public:
-  virtual ~Writer() = default;
+  virtual ~ByteSink() = default;
   // Writes bytes and returns how many were taken; fewer than given without
   // an error is a short write.
   virtual Result<size_t> Write(std::span<const uint8_t> bytes) = 0;
@@ -21,9 +22,9 @@ class Writer {
 };
 
 // Appends to a vector the caller owns and keeps alive while writing.
-class VectorWriter final : public Writer {
+class VectorSink final : public ByteSink {
  public:
-  explicit VectorWriter(std::vector<uint8_t>* out) : out_(out) {}
+  explicit VectorSink(std::vector<uint8_t>* out) : out_(out) {}
   Result<size_t> Write(std::span<const uint8_t> bytes) override {
     out_->insert(out_->end(), bytes.begin(), bytes.end());
     return bytes.size();
@@ -36,9 +37,9 @@ class VectorWriter final : public Writer {
 // Collects small writes into a fixed buffer in front of a borrowed writer,
 // which must outlive it. Flush() passes everything on and flushes the
 // underlying writer too.
-class BufferedWriter final : public Writer {
+class BufferedSink final : public ByteSink {
  public:
-  BufferedWriter(Writer* under, size_t capacity);
+  BufferedSink(ByteSink* under, size_t capacity);
 
   size_t capacity() const { return buffer_.size(); }
 
@@ -48,9 +49,9 @@ class BufferedWriter final : public Writer {
  private:
   Status Drain();
 
-  Writer* under_;
+  ByteSink* under_;
   std::vector<uint8_t> buffer_;
   size_t used_ = 0;
 };
 
-}  // namespace nimbo::weft
+}  // namespace nimbo

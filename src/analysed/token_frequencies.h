@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-namespace nimbo::index {
+namespace nimbo::analysed {
 
 class TokenFrequencies;
 
@@ -257,4 +257,4 @@ void TokenLocations::iterator::Enter(uint32_t run) {
   end_ = at_ + owner_->runs_[run].count;
 }
 
-}  // namespace nimbo::index
+}  // namespace nimbo::analysed

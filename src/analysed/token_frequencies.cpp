@@ -1,11 +1,11 @@
-#include "index/token_frequencies.h"
+#include "analysed/token_frequencies.h"
 
 #include <algorithm>
 #include <functional>
 
-#include "index/size_constants.h"
+#include "analysed/size_constants.h"
 
-namespace nimbo::index {
+namespace nimbo::analysed {
 namespace {
 
 constexpr uint64_t kTokenLocationOwnSize = kSizeOfString + kSizeOfSlice + 3 * sizeof(int64_t);
@@ -193,4 +193,4 @@ uint64_t TokenFrequencies::Size() const {
   return size;
 }
 
-}  // namespace nimbo::index
+}  // namespace nimbo::analysed

@@ -12,12 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "index/field_indexing_options.h"
-#include "index/token_frequencies.h"
+#include "analysed/field_indexing_options.h"
+#include "analysed/token_frequencies.h"
 #include "util/error.h"
 #include "util/instant.h"
 
-namespace nimbo::index {
+namespace nimbo::analysed {
 
 class Field {
  public:
@@ -98,4 +98,4 @@ class GeoPointField {
   virtual Result<double> Lat() const = 0;
 };
 
-}  // namespace nimbo::index
+}  // namespace nimbo::analysed

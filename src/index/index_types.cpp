@@ -1,12 +1,12 @@
-#include "registry/index_types.h"
+#include "index/index_types.h"
 
 #include "registry/constructor_table.h"
 
-namespace nimbo::registry {
+namespace nimbo::index {
 namespace {
 
-ConstructorTable<IndexTypeConstructor>& table() {
-  static ConstructorTable<IndexTypeConstructor> instance("index encoding");
+registry::ConstructorTable<IndexTypeConstructor>& table() {
+  static registry::ConstructorTable<IndexTypeConstructor> instance("index encoding");
   return instance;
 }
 
@@ -18,4 +18,4 @@ void RegisterIndexType(std::string name, IndexTypeConstructor constructor) {
 
 const IndexTypeConstructor* IndexTypeConstructorByName(std::string_view name) { return table().Find(name); }
 
-}  // namespace nimbo::registry
+}  // namespace nimbo::index

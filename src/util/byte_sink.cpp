@@ -1,14 +1,14 @@
-#include "weft/writer.h"
+#include "util/byte_sink.h"
 
 #include <cstring>
 
 #include <fmt/core.h>
 
-namespace nimbo::weft {
+namespace nimbo {
 
-BufferedWriter::BufferedWriter(Writer* under, size_t capacity) : under_(under), buffer_(capacity) {}
+BufferedSink::BufferedSink(ByteSink* under, size_t capacity) : under_(under), buffer_(capacity) {}
 
-Result<size_t> BufferedWriter::Write(std::span<const uint8_t> bytes) {
+Result<size_t> BufferedSink::Write(std::span<const uint8_t> bytes) {
   if (used_ + bytes.size() > buffer_.size()) {
     NIMBO_RETURN_IF_ERROR(Drain());
     if (bytes.size() >= buffer_.size()) return under_->Write(bytes);
@@ -18,7 +18,7 @@ Result<size_t> BufferedWriter::Write(std::span<const uint8_t> bytes) {
   return bytes.size();
 }
 
-Status BufferedWriter::Drain() {
+Status BufferedSink::Drain() {
   if (used_ == 0) return {};
   NIMBO_ASSIGN_OR_RETURN(auto n, under_->Write({buffer_.data(), used_}));
   if (n != used_) return Fail(fmt::format("short write {}/{}", n, used_));
@@ -26,9 +26,9 @@ Status BufferedWriter::Drain() {
   return {};
 }
 
-Status BufferedWriter::Flush() {
+Status BufferedSink::Flush() {
   NIMBO_RETURN_IF_ERROR(Drain());
   return under_->Flush();
 }
 
-}  // namespace nimbo::weft
+}  // namespace nimbo

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace nimbo::index {
+namespace nimbo::analysed {
 
 inline constexpr uint64_t kSizeOfPtr = 8;
 inline constexpr uint64_t kSizeOfString = 16;
@@ -12,4 +12,4 @@ inline constexpr uint64_t kSizeOfUint64 = 8;
 inline constexpr uint64_t kSizeOfMap = 8;
 inline constexpr uint64_t kSizeOfSlice = 24;
 
-}  // namespace nimbo::index
+}  // namespace nimbo::analysed

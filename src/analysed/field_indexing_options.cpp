@@ -1,6 +1,6 @@
-#include "index/field_indexing_options.h"
+#include "analysed/field_indexing_options.h"
 
-namespace nimbo::index {
+namespace nimbo::analysed {
 
 std::string FieldIndexingOptions::String() const {
   std::string out;
@@ -16,4 +16,4 @@ std::string FieldIndexingOptions::String() const {
   return out;
 }
 
-}  // namespace nimbo::index
+}  // namespace nimbo::analysed

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace nimbo::index {
+namespace nimbo::analysed {
 
 class FieldIndexingOptions {
  public:
@@ -34,4 +34,4 @@ class FieldIndexingOptions {
   uint32_t bits_ = 0;
 };
 
-}  // namespace nimbo::index
+}  // namespace nimbo::analysed
