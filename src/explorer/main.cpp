@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/tokenmap/custom_token_map.h"
 #include "explorer/asset_tables.h"
 #include "explorer/file_system.h"
 #include "explorer/flag_set.h"
@@ -68,7 +67,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   nimbo::explorer::PublishProcessVars(args);
-  nimbo::analysis::tokenmap::SetTokenMapDirectory(flags.Get("tokenMapDir"));
+  nimbo::Config().TokenMapDirectory = flags.Get("tokenMapDir");
 
   const std::string& dataDir = flags.Get("dataDir");
   if (auto opened = nimbo::explorer::OpenIndexes(dataDir); !opened) {

@@ -19,9 +19,9 @@ void CreateIndexHandler::ServeHTTP(const Request& req, Response& resp) const {
   if (name.empty()) return ShowError(resp, "index name is required", 400);
   if (auto valid = CheckIndexName(name); !valid) return ShowError(resp, valid.error().message(), 400);
 
-  std::shared_ptr<mapping::IndexMapping> mapping = mapping::NewIndexMapping();
+  std::shared_ptr<mapping::IndexMapping> mapping = mapping::NewIndexMapping(Config().TokenMapDirectory);
   if (!req.body.empty()) {
-    auto parsed = mapping::ParseIndexMapping(req.body);
+    auto parsed = mapping::ParseIndexMapping(req.body, Config().TokenMapDirectory);
     if (!parsed) return ShowError(resp, "error parsing index mapping: " + parsed.error().message(), 400);
     mapping = std::move(*parsed);
   }

@@ -10,6 +10,7 @@
 // which is internally synchronised. A mapping is shared only once it is
 // built; the operations that build it belong to the implementation.
 
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -69,11 +70,14 @@ class IndexMapping {
   virtual FieldMapping DynamicFieldMapping(DynamicValueKind kind) const = 0;
 };
 
-// A mapping with every default.
-std::shared_ptr<IndexMapping> NewIndexMapping();
+// A mapping with every default. Its analysis components may read files of
+// `componentFileDirectory` only (none when it is empty): the directory is
+// the process's setting, never the mapping's.
+std::shared_ptr<IndexMapping> NewIndexMapping(std::filesystem::path componentFileDirectory = {});
 // Parses the mapping's JSON form, filling defaults for absent keys and
 // defining its custom analysis components. Errors carry the decoder's or
 // the component cache's text.
-Result<std::shared_ptr<IndexMapping>> ParseIndexMapping(std::string_view json);
+Result<std::shared_ptr<IndexMapping>> ParseIndexMapping(std::string_view json,
+                                                        std::filesystem::path componentFileDirectory = {});
 
 }  // namespace nimbo::mapping

@@ -16,18 +16,20 @@
 
 namespace nimbo::mapping {
 
-IndexMappingImpl::IndexMappingImpl() : cache_(registry::NewCache()) {
+IndexMappingImpl::IndexMappingImpl(std::filesystem::path componentFileDirectory)
+    : cache_(registry::NewCache(std::move(componentFileDirectory))) {
   const MappingSettings settings = CurrentMappingSettings();
   storeDynamic_ = settings.StoreDynamic;
   indexDynamic_ = settings.IndexDynamic;
   docValuesDynamic_ = settings.DocValuesDynamic;
 }
 
-Result<std::unique_ptr<IndexMappingImpl>> IndexMappingImpl::Parse(std::string_view json) {
+Result<std::unique_ptr<IndexMappingImpl>> IndexMappingImpl::Parse(std::string_view json,
+                                                                std::filesystem::path componentFileDirectory) {
   NIMBO_ASSIGN_OR_RETURN(auto parsed, ParseJson(json));
   NIMBO_ASSIGN_OR_RETURN(auto object, DecodeObject(parsed, "index mapping", "object"));
 
-  auto im = std::make_unique<IndexMappingImpl>();
+  auto im = std::make_unique<IndexMappingImpl>(std::move(componentFileDirectory));
   if (object == nullptr) return im;
   const bool strict = CurrentMappingSettings().MappingJSONStrict;
   std::vector<std::string> invalidKeys;
@@ -191,17 +193,23 @@ Status IndexMappingImpl::AddCustomDateTimeParser(std::string_view name, const bo
   return addCustom<analysis::DateTimeParser>(name, config, customAnalysis_.DateTimeParsers);
 }
 
-std::shared_ptr<IndexMappingImpl> NewIndexMappingImpl() { return std::make_shared<IndexMappingImpl>(); }
+std::shared_ptr<IndexMappingImpl> NewIndexMappingImpl(std::filesystem::path componentFileDirectory) {
+  return std::make_shared<IndexMappingImpl>(std::move(componentFileDirectory));
+}
 
-Result<std::shared_ptr<IndexMappingImpl>> ParseIndexMappingImpl(std::string_view json) {
-  NIMBO_ASSIGN_OR_RETURN(auto im, IndexMappingImpl::Parse(json));
+Result<std::shared_ptr<IndexMappingImpl>> ParseIndexMappingImpl(std::string_view json,
+                                                                std::filesystem::path componentFileDirectory) {
+  NIMBO_ASSIGN_OR_RETURN(auto im, IndexMappingImpl::Parse(json, std::move(componentFileDirectory)));
   return std::shared_ptr<IndexMappingImpl>(std::move(im));
 }
 
-std::shared_ptr<IndexMapping> NewIndexMapping() { return NewIndexMappingImpl(); }
+std::shared_ptr<IndexMapping> NewIndexMapping(std::filesystem::path componentFileDirectory) {
+  return NewIndexMappingImpl(std::move(componentFileDirectory));
+}
 
-Result<std::shared_ptr<IndexMapping>> ParseIndexMapping(std::string_view json) {
-  NIMBO_ASSIGN_OR_RETURN(auto im, ParseIndexMappingImpl(json));
+Result<std::shared_ptr<IndexMapping>> ParseIndexMapping(std::string_view json,
+                                                        std::filesystem::path componentFileDirectory) {
+  NIMBO_ASSIGN_OR_RETURN(auto im, ParseIndexMappingImpl(json, std::move(componentFileDirectory)));
   return std::shared_ptr<IndexMapping>(std::move(im));
 }
 

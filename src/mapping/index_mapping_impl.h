@@ -8,6 +8,7 @@
 // before the mapping is shared. From then on it is only read (see
 // IndexMapping for thread-safety).
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,14 +26,16 @@ namespace nimbo::mapping {
 
 class IndexMappingImpl final : public IndexMapping {
  public:
-  // Every default, and a new empty cache.
-  IndexMappingImpl();
+  // Every default, and a new empty cache whose components may read files
+  // of `componentFileDirectory` only (none when it is empty).
+  explicit IndexMappingImpl(std::filesystem::path componentFileDirectory = {});
   IndexMappingImpl(const IndexMappingImpl&) = delete;
   IndexMappingImpl& operator=(const IndexMappingImpl&) = delete;
 
   // Decodes the JSON form and defines its custom components in the new
   // mapping's cache.
-  static Result<std::unique_ptr<IndexMappingImpl>> Parse(std::string_view json);
+  static Result<std::unique_ptr<IndexMappingImpl>> Parse(std::string_view json,
+                                                         std::filesystem::path componentFileDirectory = {});
 
   // The decoded settings; the ones the walk and queries use are in
   // IndexMapping.
@@ -94,7 +97,8 @@ class IndexMappingImpl final : public IndexMapping {
 
 // Typed forms of NewIndexMapping / ParseIndexMapping for callers that need
 // the operations beyond the IndexMapping interface (the mapping editor).
-std::shared_ptr<IndexMappingImpl> NewIndexMappingImpl();
-Result<std::shared_ptr<IndexMappingImpl>> ParseIndexMappingImpl(std::string_view json);
+std::shared_ptr<IndexMappingImpl> NewIndexMappingImpl(std::filesystem::path componentFileDirectory = {});
+Result<std::shared_ptr<IndexMappingImpl>> ParseIndexMappingImpl(std::string_view json,
+                                                                std::filesystem::path componentFileDirectory = {});
 
 }  // namespace nimbo::mapping

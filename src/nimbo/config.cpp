@@ -17,7 +17,7 @@ Configuration& build() {
   // Never destroyed: workers and engines may still use the queue while
   // the process exits.
   static auto* queue = new index::AnalysisQueue(kAnalysisWorkers);
-  static Configuration config{.AnalysisQueue = *queue};
+  static Configuration config{.TokenMapDirectory = {}, .AnalysisQueue = *queue};
   ProcessIndexStats();
   const auto bootDuration = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                 std::chrono::steady_clock::now() - start)

@@ -3,6 +3,7 @@
 // first use and never torn down.
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "index/analysis_queue.h"
@@ -16,6 +17,10 @@ struct Configuration {
   std::string DefaultIndexType = "tessel";
   // Searches slower than this are logged; zero turns the log off.
   std::chrono::nanoseconds SlowSearchLogThreshold{0};
+  // The only directory whose files a mapping's analysis components may read
+  // (a custom token map's "filename"); empty refuses every file. Set once at
+  // start-up, before any index is opened or created.
+  std::filesystem::path TokenMapDirectory;
   // Shared by every engine for document analysis.
   index::AnalysisQueue& AnalysisQueue;
 };

@@ -109,7 +109,7 @@ Result<std::unique_ptr<IndexImpl>> IndexImpl::Open(const std::string& path,
   Result<std::shared_ptr<mapping::IndexMapping>> parsed = Fail("");
   if (stored) {
     const std::string bytes = stored->value_or("");
-    parsed = mapping::ParseIndexMapping(bytes);
+    parsed = mapping::ParseIndexMapping(bytes, Config().TokenMapDirectory);
     if (!parsed) {
       parsed = Fail("error parsing mapping JSON: " + parsed.error().message() + "\nmapping contents:\n" + bytes);
     }

@@ -9,6 +9,7 @@
 // hands out are shared and may outlive it.
 
 #include <boost/json/object.hpp>
+#include <filesystem>
 #include <memory>
 #include <shared_mutex>
 #include <string_view>
@@ -24,7 +25,12 @@ namespace nimbo::registry {
 
 class Cache {
  public:
-  Cache() = default;
+  // `fileDirectory` is the one directory whose files the components built
+  // through this cache may read (a token map's word file, say); empty, the
+  // default, lets them read none. Which directory that is belongs to the
+  // process's configuration, never to the component configurations, which
+  // arrive from clients.
+  explicit Cache(std::filesystem::path fileDirectory = {}) : fileDirectory_(std::move(fileDirectory)) {}
   Cache(const Cache&) = delete;
   Cache& operator=(const Cache&) = delete;
 
@@ -41,6 +47,8 @@ class Cache {
     return kind<T>().DefineItem(name, config, *this);
   }
 
+  const std::filesystem::path& FileDirectory() const { return fileDirectory_; }
+
  private:
   using MakeKindCache = std::unique_ptr<KindCache> (*)();
 
@@ -52,11 +60,14 @@ class Cache {
   // The table of `kind`, made by `make` on the kind's first use.
   KindCache& kindCache(std::type_index kind, MakeKindCache make);
 
+  const std::filesystem::path fileDirectory_;
   std::shared_mutex mutex_;
   // A handful of kinds: a short list beats a map.
   std::vector<std::pair<std::type_index, std::unique_ptr<KindCache>>> kinds_;
 };
 
-inline std::unique_ptr<Cache> NewCache() { return std::make_unique<Cache>(); }
+inline std::unique_ptr<Cache> NewCache(std::filesystem::path fileDirectory = {}) {
+  return std::make_unique<Cache>(std::move(fileDirectory));
+}
 
 }  // namespace nimbo::registry

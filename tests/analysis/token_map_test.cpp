@@ -55,17 +55,17 @@ class CustomTokenMapTest : public ::testing::Test {
     fs::create_symlink(root_ / "maps" / "words.txt", root_ / "maps" / "alias.txt");
   }
   void TearDown() override {
-    tokenmap::SetTokenMapDirectory({});
     fs::remove_all(root_);
   }
   static void write(const fs::path& path, std::string_view text) { std::ofstream(path) << text; }
 
   Result<std::shared_ptr<const TokenMap>> define(const boost::json::object& config) {
-    registry::Cache cache;
+    registry::Cache cache(directory_);
     return cache.Define<analysis::TokenMap>("m", config);
   }
 
   fs::path root_;
+  fs::path directory_;  // the cache's file directory; none by default
 };
 
 TEST_F(CustomTokenMapTest, InlineTokensSkipNonStrings) {
@@ -86,7 +86,7 @@ TEST_F(CustomTokenMapTest, FilesAreRefusedWithoutADirectory) {
 }
 
 TEST_F(CustomTokenMapTest, FilesResolveOnlyInsideTheDirectory) {
-  tokenmap::SetTokenMapDirectory(root_ / "maps");
+  directory_ = root_ / "maps";
   for (std::string_view name : {"words.txt", "alias.txt", "sub/../words.txt"}) {
     auto map = define({{"type", "custom"}, {"filename", name}});
     if (name.find("..") != std::string_view::npos) {

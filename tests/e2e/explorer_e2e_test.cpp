@@ -286,6 +286,33 @@ TEST(ExplorerStartup, StaticDirectoriesReplaceTheBuiltInFiles) {
   EXPECT_EQ(fallback.Stderr().find("using static"), std::string::npos);
 }
 
+TEST(ExplorerStartup, TokenMapFilesComeOnlyFromTheConfiguredDirectory) {
+  TempDir data;
+  TempDir maps;
+  std::ofstream(maps.path() + "/words.txt") << "alpha\nbeta\n";
+  auto mappingWith = [](std::string_view file) {
+    return R"({"analysis":{"token_maps":{"m":{"type":"custom","filename":")" + std::string(file) + R"("}}}})";
+  };
+  ExplorerProcess configured({"-dataDir", data.path(), "-tokenMapDir", maps.path()});
+  ASSERT_TRUE(configured.Running()) << configured.Stderr();
+  auto inside = Fetch(configured.port(), "POST", "/api/_validateMapping", mappingWith("words.txt"));
+  EXPECT_EQ(inside.status, 200) << inside.body;
+  auto outside = Fetch(configured.port(), "PUT", "/api/escapes", mappingWith("../words.txt"));
+  EXPECT_EQ(outside.status, 400);
+  EXPECT_NE(outside.body.find("token map file '../words.txt' must be a relative path inside the token map directory"),
+            std::string::npos)
+      << outside.body;
+  EXPECT_FALSE(std::filesystem::exists(data.path() + "/escapes"));
+
+  ExplorerProcess unconfigured({"-dataDir", data.path()});
+  ASSERT_TRUE(unconfigured.Running()) << unconfigured.Stderr();
+  auto refused = Fetch(unconfigured.port(), "POST", "/api/_validateMapping", mappingWith("words.txt"));
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_NE(refused.body.find("token map file 'words.txt' refused: no token map directory is configured"),
+            std::string::npos)
+      << refused.body;
+}
+
 TEST(ExplorerStartup, ExitStatuses) {
   TempDir data;
   {

@@ -3,10 +3,10 @@
 #include <fmt/core.h>
 
 #include <memory>
-#include <mutex>
 #include <system_error>
 
 #include "analysis/token_map.h"
+#include "registry/cache.h"
 #include "registry/components.h"
 #include "registry/config_value.h"
 
@@ -15,24 +15,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct DirectorySetting {
-  std::mutex mutex;
-  fs::path directory;
-};
-
-DirectorySetting& directorySetting() {
-  static DirectorySetting setting;
-  return setting;
-}
-
 Error outsideDirectory(std::string_view name) {
   return Error(fmt::format("token map file '{}' must be a relative path inside the token map directory", name));
 }
 
-Result<std::shared_ptr<const TokenMap>> newCustomTokenMap(const boost::json::object& config, registry::Cache&) {
+Result<std::shared_ptr<const TokenMap>> newCustomTokenMap(const boost::json::object& config, registry::Cache& cache) {
   auto map = std::make_shared<TokenMap>();
   if (auto filename = registry::ConfigString(config, "filename")) {
-    NIMBO_ASSIGN_OR_RETURN(auto path, ResolveTokenMapFile(*filename));
+    NIMBO_ASSIGN_OR_RETURN(auto path, ResolveTokenMapFile(cache.FileDirectory(), *filename));
     NIMBO_RETURN_IF_ERROR(map->LoadFile(path.string()));
     return map;
   }
@@ -46,20 +36,7 @@ Result<std::shared_ptr<const TokenMap>> newCustomTokenMap(const boost::json::obj
 
 }  // namespace
 
-void SetTokenMapDirectory(fs::path directory) {
-  DirectorySetting& setting = directorySetting();
-  std::lock_guard lock(setting.mutex);
-  setting.directory = std::move(directory);
-}
-
-fs::path TokenMapDirectory() {
-  DirectorySetting& setting = directorySetting();
-  std::lock_guard lock(setting.mutex);
-  return setting.directory;
-}
-
-Result<fs::path> ResolveTokenMapFile(std::string_view name) {
-  const fs::path directory = TokenMapDirectory();
+Result<fs::path> ResolveTokenMapFile(const fs::path& directory, std::string_view name) {
   if (directory.empty()) {
     return Fail(fmt::format("token map file '{}' refused: no token map directory is configured", name));
   }

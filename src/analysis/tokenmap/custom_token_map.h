@@ -3,9 +3,10 @@
 // whose string elements are the words) or read from a file ("filename").
 //
 // Mapping configurations arrive from clients, so "filename" is confined:
-// it must be a relative path that stays inside the token map directory
-// (no "..", no link leading out of it). With no directory configured,
-// which is the default, "filename" is refused.
+// it must be a relative path that stays inside the token map directory,
+// the file directory of the component cache that builds the map (no "..",
+// no link leading out of it). With no directory, which is the default,
+// "filename" is refused.
 
 #include <filesystem>
 #include <string>
@@ -17,14 +18,9 @@ namespace nimbo::analysis::tokenmap {
 
 inline constexpr std::string_view kCustomName = "custom";
 
-// Sets the directory that "filename" resolves in; empty disables files.
-// Meant to be called once at start-up, from a command-line flag.
-void SetTokenMapDirectory(std::filesystem::path directory);
-std::filesystem::path TokenMapDirectory();
-
-// The file `name` names inside the token map directory, after checking
-// that it stays there.
-Result<std::filesystem::path> ResolveTokenMapFile(std::string_view name);
+// The file `name` names inside `directory`, after checking that it stays
+// there; an empty `directory` refuses every name.
+Result<std::filesystem::path> ResolveTokenMapFile(const std::filesystem::path& directory, std::string_view name);
 
 void RegisterCustomTokenMap();
 

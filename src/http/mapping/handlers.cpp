@@ -15,6 +15,7 @@
 #include "http/response.h"
 #include "mapping/index_mapping_impl.h"
 #include "mapping/json_decode.h"
+#include "nimbo/config.h"
 #include "registry/types_and_instances.h"
 #include "util/json_writer.h"
 #include "util/log.h"
@@ -46,13 +47,13 @@ void answerNames(Response& resp, std::string_view key, std::vector<std::string> 
 std::shared_ptr<IndexMappingImpl> mappingFromBody(const Request& req, Response& resp) {
   // The server has read the whole body before the handler runs, so
   // reading it cannot fail here.
-  if (req.body.empty()) return nimbo::mapping::NewIndexMappingImpl();
+  if (req.body.empty()) return nimbo::mapping::NewIndexMappingImpl(nimbo::Config().TokenMapDirectory);
   auto cleansed = CleanseJSON(req.body);
   if (!cleansed) {
     showError(resp, "error preparing index mapping: " + cleansed.error().message(), 400);
     return nullptr;
   }
-  auto parsed = nimbo::mapping::ParseIndexMappingImpl(*cleansed);
+  auto parsed = nimbo::mapping::ParseIndexMappingImpl(*cleansed, nimbo::Config().TokenMapDirectory);
   if (!parsed) {
     showError(resp, "error parsing index mapping: " + parsed.error().message(), 400);
     return nullptr;
@@ -129,7 +130,7 @@ void AnalyzerText(const Request& req, Response& resp) {
   if (decoded && mappingJson != nullptr) {
     JsonWriter writer;
     writer.Value(boost::json::value(*mappingJson));
-    auto mapping = nimbo::mapping::ParseIndexMappingImpl(writer.str());
+    auto mapping = nimbo::mapping::ParseIndexMappingImpl(writer.str(), nimbo::Config().TokenMapDirectory);
     if (mapping) im = *std::move(mapping);
     else decoded = Fail(mapping.error());
   }
@@ -137,7 +138,7 @@ void AnalyzerText(const Request& req, Response& resp) {
     showError(resp, "error parsing index mapping: " + decoded.error().message(), 400);
     return;
   }
-  if (!im) im = nimbo::mapping::NewIndexMappingImpl();
+  if (!im) im = nimbo::mapping::NewIndexMappingImpl(nimbo::Config().TokenMapDirectory);
 
   auto tokens = im->AnalyzeText(analyzer, text);
   if (!tokens) {
