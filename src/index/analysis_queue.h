@@ -17,7 +17,12 @@ namespace nimbo::index {
 
 class AnalysisQueue {
  public:
-  using Work = std::function<void()>;
+  // A work item reports its own outcome to whoever waits for it. It runs on
+  // a worker shared by every index, where an escaping exception would end
+  // the process, so the type admits only callables that cannot throw:
+  // analysis that can fail (out of memory among it) catches inside and
+  // hands the failure to its waiter.
+  using Work = std::move_only_function<void() noexcept>;
 
   // Starts `workers` worker threads.
   explicit AnalysisQueue(int workers);

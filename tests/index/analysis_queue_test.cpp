@@ -6,10 +6,16 @@
 #include <chrono>
 #include <latch>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace nimbo::index {
 namespace {
+
+// Work runs on workers shared by every index: a callable that may throw is
+// refused at compile time rather than ending the process at run time.
+static_assert(!std::is_constructible_v<AnalysisQueue::Work, decltype([] {})>);
+static_assert(std::is_constructible_v<AnalysisQueue::Work, decltype([]() noexcept {})>);
 
 TEST(AnalysisQueueTest, RunsEveryItemWithAtMostNAtOnce) {
   constexpr int kWorkers = 3;
@@ -19,7 +25,7 @@ TEST(AnalysisQueueTest, RunsEveryItemWithAtMostNAtOnce) {
   for (int c = 0; c < 4; ++c) {
     callers.emplace_back([&] {
       for (int i = 0; i < 25; ++i) {
-        EXPECT_TRUE(queue.Queue([&] {
+        EXPECT_TRUE(queue.Queue([&]() noexcept {
           const int now = ++running;
           int seen = peak.load();
           while (now > seen && !peak.compare_exchange_weak(seen, now)) {
@@ -46,7 +52,7 @@ TEST(AnalysisQueueTest, NWorkersRunNItemsInParallel) {
   std::latch allStarted(kWorkers);
   std::atomic<int> finished{0};
   for (int i = 0; i < kWorkers; ++i) {
-    ASSERT_TRUE(queue.Queue([&] {
+    ASSERT_TRUE(queue.Queue([&]() noexcept {
       allStarted.arrive_and_wait();
       ++finished;
     }));
@@ -58,14 +64,14 @@ TEST(AnalysisQueueTest, QueueBlocksWhileEveryWorkerIsBusy) {
   AnalysisQueue queue(1);
   std::latch release(1);
   std::latch started(1);
-  ASSERT_TRUE(queue.Queue([&] {
+  ASSERT_TRUE(queue.Queue([&]() noexcept {
     started.count_down();
     release.wait();
   }));
   started.wait();
   std::atomic<bool> handedOver{false};
   std::jthread caller([&] {
-    queue.Queue([] {});
+    queue.Queue([]() noexcept {});
     handedOver = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -79,21 +85,21 @@ TEST(AnalysisQueueTest, CloseReleasesWaitingCallers) {
   AnalysisQueue queue(1);
   std::latch release(1);
   std::latch started(1);
-  queue.Queue([&] {
+  queue.Queue([&]() noexcept {
     started.count_down();
     release.wait();
   });
   started.wait();
   std::atomic<int> result{-1};
   bool ran = false;
-  std::jthread caller([&] { result = queue.Queue([&] { ran = true; }) ? 1 : 0; });
+  std::jthread caller([&] { result = queue.Queue([&]() noexcept { ran = true; }) ? 1 : 0; });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   queue.Close();
   caller.join();
   EXPECT_EQ(result.load(), 0);
   release.count_down();
   EXPECT_FALSE(ran);
-  EXPECT_FALSE(queue.Queue([] {}));
+  EXPECT_FALSE(queue.Queue([]() noexcept {}));
 }
 
 }  // namespace
