@@ -40,7 +40,7 @@ void BM_MapDocument(benchmark::State& state) {
   const boost::json::value data = typicalDocument();
   const size_t bytes = boost::json::serialize(data).size();
   for (auto _ : state) {
-    nimbo::document::Document document("id");
+    nimbo::document::FieldListDocument document("id");
     nimbo::document::MapDocument(**mapping, document, data);
     benchmark::DoNotOptimize(document.NumFields());
   }

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "analysis/builtins/register_builtins.h"
-#include "document/document.h"
 #include "document/document_walk.h"
+#include "document/field_list_document.h"
 #include "mapping/index_mapping_impl.h"
 #include "plinth/v15/plugin.h"
 
@@ -66,7 +66,7 @@ class Words {
 };
 
 struct AnalysedBatch {
-  std::vector<std::unique_ptr<nimbo::document::Document>> docs;
+  std::vector<std::unique_ptr<nimbo::document::FieldListDocument>> docs;
   std::vector<nimbo::analysed::Document*> ptrs;
   size_t sourceBytes = 0;
 };
@@ -98,7 +98,7 @@ AnalysedBatch MakeBatch(int n, uint32_t seed, const char* mapping_json = kDefaul
     json["installed_size"] = 1000 + i;
     json["description"] = words.Text(400);
     batch.sourceBytes += boost::json::serialize(json).size();
-    auto doc = std::make_unique<nimbo::document::Document>(fmt::format("package-{}", i));
+    auto doc = std::make_unique<nimbo::document::FieldListDocument>(fmt::format("package-{}", i));
     nimbo::document::MapDocument(**mapping, *doc, json);
     doc->AddIDField();
     // What the engine does before building: analyse each field, then fold

@@ -67,33 +67,33 @@ class Document {
 
 // Typed views of a field's value, offered by the concrete field kinds and
 // discovered with dynamic_cast.
-class TextField {
+class TextValue {
  public:
-  virtual ~TextField() = default;
+  virtual ~TextValue() = default;
   virtual std::string_view Text() const = 0;
 };
 
-class NumericField {
+class NumericValue {
  public:
-  virtual ~NumericField() = default;
+  virtual ~NumericValue() = default;
   virtual Result<double> Number() const = 0;
 };
 
-class DateTimeField {
+class DateTimeValue {
  public:
-  virtual ~DateTimeField() = default;
+  virtual ~DateTimeValue() = default;
   virtual Result<Instant> DateTime() const = 0;
 };
 
-class BooleanField {
+class BooleanValue {
  public:
-  virtual ~BooleanField() = default;
+  virtual ~BooleanValue() = default;
   virtual Result<bool> Boolean() const = 0;
 };
 
-class GeoPointField {
+class GeoPointValue {
  public:
-  virtual ~GeoPointField() = default;
+  virtual ~GeoPointValue() = default;
   virtual Result<double> Lon() const = 0;
   virtual Result<double> Lat() const = 0;
 };

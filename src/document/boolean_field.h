@@ -1,18 +1,18 @@
 #pragma once
 // A boolean, kept as the single byte "T" or "F".
 
-#include "document/field.h"
+#include "document/field_base.h"
 
 namespace nimbo::document {
 
-class BooleanField final : public Field, public analysed::BooleanField {
+class BooleanField final : public FieldBase, public analysed::BooleanValue {
  public:
   BooleanField(std::string name, std::vector<uint64_t> arrayPositions, bool value,
                analysed::FieldIndexingOptions options)
-      : Field(std::move(name), std::move(arrayPositions), options, value ? "T" : "F") {}
+      : FieldBase(std::move(name), std::move(arrayPositions), options, value ? "T" : "F") {}
   BooleanField(std::string name, std::vector<uint64_t> arrayPositions, EncodedValue value,
                analysed::FieldIndexingOptions options)
-      : Field(std::move(name), std::move(arrayPositions), options, std::move(value.bytes)) {}
+      : FieldBase(std::move(name), std::move(arrayPositions), options, std::move(value.bytes)) {}
 
   // Fails with "boolean field has %d bytes" unless the value is one byte.
   Result<bool> Boolean() const override;

@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "document/field.h"
+#include "document/field_base.h"
 
 namespace nimbo::document {
 
-class DateTimeField final : public Field, public analysed::DateTimeField {
+class DateTimeField final : public FieldBase, public analysed::DateTimeValue {
  public:
   // Fails with "cannot represent %s in this type" outside 1677-09-21 ..
   // 2262-04-11.
@@ -16,7 +16,7 @@ class DateTimeField final : public Field, public analysed::DateTimeField {
                                                    const Instant& instant, analysed::FieldIndexingOptions options);
   DateTimeField(std::string name, std::vector<uint64_t> arrayPositions, EncodedValue value,
                 analysed::FieldIndexingOptions options)
-      : Field(std::move(name), std::move(arrayPositions), options, std::move(value.bytes)) {}
+      : FieldBase(std::move(name), std::move(arrayPositions), options, std::move(value.bytes)) {}
 
   // The instant in UTC.
   Result<Instant> DateTime() const override;

@@ -7,8 +7,8 @@
 
 #include "analysis/date_time_parser.h"
 #include "document/boolean_field.h"
-#include "document/composite_field.h"
 #include "document/date_time_field.h"
+#include "document/filtered_composite_field.h"
 #include "document/geo_point_field.h"
 #include "document/numeric_field.h"
 #include "document/text_field.h"
@@ -52,7 +52,7 @@ std::string_view documentType(const mapping::IndexMapping& mapping, const boost:
 
 class Walk {
  public:
-  Walk(const mapping::IndexMapping& mapping, const DocumentMapping& root, Document& document)
+  Walk(const mapping::IndexMapping& mapping, const DocumentMapping& root, FieldListDocument& document)
       : mapping_(mapping), root_(root), document_(document) {}
 
   void walk(const boost::json::value& value) {
@@ -85,8 +85,8 @@ class Walk {
   void finish() {
     const DocumentMapping* all = root_.DocumentMappingForPath("_all");
     if (all != nullptr && !all->Enabled) return;
-    document_.AddField(std::make_unique<CompositeField>("_all", true, std::set<std::string, std::less<>>{},
-                                                        std::move(excluded_), kAllOptions));
+    document_.AddField(std::make_unique<FilteredCompositeField>("_all", true, std::set<std::string, std::less<>>{},
+                                                                std::move(excluded_), kAllOptions));
   }
 
  private:
@@ -227,7 +227,7 @@ class Walk {
 
   const mapping::IndexMapping& mapping_;
   const DocumentMapping& root_;
-  Document& document_;
+  FieldListDocument& document_;
   std::vector<std::string> path_;
   std::vector<uint64_t> arrayPositions_;
   std::set<std::string, std::less<>> excluded_{"_id"};
@@ -235,7 +235,7 @@ class Walk {
 
 }  // namespace
 
-void MapDocument(const mapping::IndexMapping& mapping, Document& document, const boost::json::value& data) {
+void MapDocument(const mapping::IndexMapping& mapping, FieldListDocument& document, const boost::json::value& data) {
   const DocumentMapping& root = mapping.MappingForType(documentType(mapping, data));
   if (!root.Enabled) return;
   Walk walk(mapping, root, document);

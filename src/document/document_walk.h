@@ -7,12 +7,12 @@
 
 #include <boost/json/fwd.hpp>
 
-#include "document/document.h"
+#include "document/field_list_document.h"
 #include "mapping/index_mapping.h"
 
 namespace nimbo::document {
 
 // Appends the fields of `data` to `document`. `mapping` is only read.
-void MapDocument(const mapping::IndexMapping& mapping, Document& document, const boost::json::value& data);
+void MapDocument(const mapping::IndexMapping& mapping, FieldListDocument& document, const boost::json::value& data);
 
 }  // namespace nimbo::document

@@ -7,8 +7,8 @@ namespace nimbo::document {
 
 GeoPointField::GeoPointField(std::string name, std::vector<uint64_t> arrayPositions, double lon, double lat,
                              analysed::FieldIndexingOptions options)
-    : Field(std::move(name), std::move(arrayPositions), options,
-            numeric::MustNewPrefixCodedInt64(static_cast<int64_t>(geo::MortonHash(lon, lat)), 0)) {}
+    : FieldBase(std::move(name), std::move(arrayPositions), options,
+                numeric::MustNewPrefixCodedInt64(static_cast<int64_t>(geo::MortonHash(lon, lat)), 0)) {}
 
 Result<double> GeoPointField::Lon() const {
   NIMBO_ASSIGN_OR_RETURN(auto hash, numeric::PrefixCodedInt64(value_));

@@ -2,17 +2,17 @@
 // A geographic point, kept as the prefix-coded Morton code of its
 // longitude and latitude.
 
-#include "document/field.h"
+#include "document/field_base.h"
 
 namespace nimbo::document {
 
-class GeoPointField final : public Field, public analysed::GeoPointField {
+class GeoPointField final : public FieldBase, public analysed::GeoPointValue {
  public:
   GeoPointField(std::string name, std::vector<uint64_t> arrayPositions, double lon, double lat,
                 analysed::FieldIndexingOptions options);
   GeoPointField(std::string name, std::vector<uint64_t> arrayPositions, EncodedValue value,
                 analysed::FieldIndexingOptions options)
-      : Field(std::move(name), std::move(arrayPositions), options, std::move(value.bytes)) {}
+      : FieldBase(std::move(name), std::move(arrayPositions), options, std::move(value.bytes)) {}
 
   Result<double> Lon() const override;
   Result<double> Lat() const override;

@@ -12,8 +12,8 @@ constexpr unsigned kPrecisionStep = 4;
 
 NumericField::NumericField(std::string name, std::vector<uint64_t> arrayPositions, double number,
                            analysed::FieldIndexingOptions options)
-    : Field(std::move(name), std::move(arrayPositions), options,
-            numeric::MustNewPrefixCodedInt64(numeric::Float64ToInt64(number), 0)) {}
+    : FieldBase(std::move(name), std::move(arrayPositions), options,
+                numeric::MustNewPrefixCodedInt64(numeric::Float64ToInt64(number), 0)) {}
 
 Result<double> NumericField::Number() const {
   NIMBO_ASSIGN_OR_RETURN(auto sortable, numeric::PrefixCodedInt64(value_));

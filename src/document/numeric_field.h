@@ -1,17 +1,17 @@
 #pragma once
 // A number, kept as the prefix-coded sortable form of the double.
 
-#include "document/field.h"
+#include "document/field_base.h"
 
 namespace nimbo::document {
 
-class NumericField final : public Field, public analysed::NumericField {
+class NumericField final : public FieldBase, public analysed::NumericValue {
  public:
   NumericField(std::string name, std::vector<uint64_t> arrayPositions, double number,
                analysed::FieldIndexingOptions options);
   NumericField(std::string name, std::vector<uint64_t> arrayPositions, EncodedValue value,
                analysed::FieldIndexingOptions options)
-      : Field(std::move(name), std::move(arrayPositions), options, std::move(value.bytes)) {}
+      : FieldBase(std::move(name), std::move(arrayPositions), options, std::move(value.bytes)) {}
 
   Result<double> Number() const override;
   char EncodedFieldType() const override { return 'n'; }

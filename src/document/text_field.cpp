@@ -4,7 +4,7 @@ namespace nimbo::document {
 
 TextField::TextField(std::string name, std::vector<uint64_t> arrayPositions, std::string text,
                      analysed::FieldIndexingOptions options, std::shared_ptr<const analysis::Analyzer> analyzer)
-    : Field(std::move(name), std::move(arrayPositions), options, std::move(text)), analyzer_(std::move(analyzer)) {}
+    : FieldBase(std::move(name), std::move(arrayPositions), options, std::move(text)), analyzer_(std::move(analyzer)) {}
 
 void TextField::Analyze() {
   // Analyzers read the value without changing it, so the stored value needs

@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "analysis/analyzer.h"
-#include "document/field.h"
+#include "document/field_base.h"
 
 namespace nimbo::document {
 
-class TextField final : public Field, public analysed::TextField {
+class TextField final : public FieldBase, public analysed::TextValue {
  public:
   // `analyzer` may be null: the whole value is then one term.
   TextField(std::string name, std::vector<uint64_t> arrayPositions, std::string text,

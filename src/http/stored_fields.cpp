@@ -28,14 +28,14 @@ std::string formatUtcRfc3339(const Instant& instant) {
 
 // The value a field contributes, or nullopt when its kind contributes none.
 std::optional<boost::json::value> fieldValue(const analysed::Field& field) {
-  if (const auto* text = dynamic_cast<const analysed::TextField*>(&field)) {
+  if (const auto* text = dynamic_cast<const analysed::TextValue*>(&field)) {
     return boost::json::value(boost::json::string_view(text->Text().data(), text->Text().size()));
   }
-  if (const auto* numeric = dynamic_cast<const analysed::NumericField*>(&field)) {
+  if (const auto* numeric = dynamic_cast<const analysed::NumericValue*>(&field)) {
     auto number = numeric->Number();
     return number ? boost::json::value(*number) : boost::json::value(nullptr);
   }
-  if (const auto* datetime = dynamic_cast<const analysed::DateTimeField*>(&field)) {
+  if (const auto* datetime = dynamic_cast<const analysed::DateTimeValue*>(&field)) {
     auto instant = datetime->DateTime();
     return instant ? boost::json::value(formatUtcRfc3339(*instant)) : boost::json::value(nullptr);
   }

@@ -8,7 +8,7 @@ Result<std::shared_ptr<const analysed::Document>> MapDocument(const mapping::Ind
                                                            std::string_view id,
                                                            const boost::json::value& data) {
   if (mapping == nullptr) return Fail("index has no document mapping");
-  auto document = std::make_shared<document::Document>(std::string(id));
+  auto document = std::make_shared<document::FieldListDocument>(std::string(id));
   document::MapDocument(*mapping, *document, data);
   return document;
 }

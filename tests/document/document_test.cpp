@@ -1,10 +1,10 @@
-#include "document/document.h"
+#include "document/field_list_document.h"
 
 #include <gtest/gtest.h>
 
 #include "document/boolean_field.h"
-#include "document/composite_field.h"
 #include "document/date_time_field.h"
+#include "document/filtered_composite_field.h"
 #include "document/geo_point_field.h"
 #include "document/numeric_field.h"
 #include "document/text_field.h"
@@ -99,13 +99,13 @@ TEST(Fields, DateTimesInsideAndOutsideTheRange) {
   EXPECT_EQ(refused.error().message(), "cannot represent 2262-04-11 23:47:17 +0000 UTC in this type");
 }
 
-TEST(Document, CompositeCollectsIncludedFieldsOnly) {
-  Document doc("d1");
+TEST(FieldListDocument, CompositeCollectsIncludedFieldsOnly) {
+  FieldListDocument doc("d1");
   doc.AddField(std::make_unique<BooleanField>("flag", std::vector<uint64_t>{}, true, kIndexStore));
   doc.AddField(std::make_unique<TextField>("title", std::vector<uint64_t>{}, "hello", kIndexStoreVectors, nullptr));
-  doc.AddField(std::make_unique<CompositeField>("_all", true, std::set<std::string, std::less<>>{},
-                                                std::set<std::string, std::less<>>{"flag"},
-                                                analysed::FieldIndexingOptions(5)));
+  doc.AddField(std::make_unique<FilteredCompositeField>("_all", true, std::set<std::string, std::less<>>{},
+                                                        std::set<std::string, std::less<>>{"flag"},
+                                                        analysed::FieldIndexingOptions(5)));
   EXPECT_TRUE(doc.HasComposite());
   EXPECT_EQ(doc.NumPlainTextBytes(), 4u + 5u + 5u);
 

@@ -40,7 +40,7 @@ Walked walk(const std::string& mappingJson, const std::string& documentJson) {
   (void)registered;
   auto mapping = mapping::IndexMappingImpl::Parse(mappingJson);
   NIMBO_CHECK_MSG(mapping.has_value(), mapping.error().message());
-  Document document("doc");
+  FieldListDocument document("doc");
   MapDocument(**mapping, document, boost::json::parse(documentJson));
   Walked out;
   std::vector<std::string> names;
@@ -54,7 +54,7 @@ Walked walk(const std::string& mappingJson, const std::string& documentJson) {
   });
   document.VisitComposite([&](analysed::CompositeField& composite) {
     out.hasAll = composite.Name() == "_all";
-    auto* all = dynamic_cast<CompositeField*>(&composite);
+    auto* all = dynamic_cast<FilteredCompositeField*>(&composite);
     for (const auto& name : names) {
       if (all->Includes(name)) out.inAll.insert(name);
     }

@@ -1,6 +1,7 @@
 #pragma once
-// What every concrete field kind shares: name, array positions, options,
-// encoded value and, after Analyze, the analysis result.
+// The base of every concrete field kind except the composite one: what they
+// share (name, array positions, options, encoded value and, after Analyze,
+// the analysis result) behind the analysed::Field interface.
 
 #include <cstdint>
 #include <string>
@@ -19,7 +20,7 @@ struct EncodedValue {
   std::string bytes;
 };
 
-class Field : public analysed::Field {
+class FieldBase : public analysed::Field {
  public:
   std::string_view Name() const override { return name_; }
   const std::vector<uint64_t>& ArrayPositions() const override { return arrayPositions_; }
@@ -33,8 +34,8 @@ class Field : public analysed::Field {
   virtual uint64_t Size() const;
 
  protected:
-  Field(std::string name, std::vector<uint64_t> arrayPositions, analysed::FieldIndexingOptions options,
-        std::string value)
+  FieldBase(std::string name, std::vector<uint64_t> arrayPositions, analysed::FieldIndexingOptions options,
+            std::string value)
       : name_(std::move(name)),
         arrayPositions_(std::move(arrayPositions)),
         options_(options),

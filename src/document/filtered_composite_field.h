@@ -1,7 +1,9 @@
 #pragma once
-// A field made of other fields' analysis results, such as the catch-all
-// field "_all". It has no value or array positions of its own; Compose
-// folds in the terms of every field it includes.
+// The composite field kind: a field made of other fields' analysis
+// results, such as the catch-all field "_all", that picks the fields it
+// folds in by name (a default, an include set and an exclude set). It has
+// no value or array positions of its own; Compose folds in the terms of
+// every field it includes.
 
 #include <set>
 #include <string>
@@ -10,10 +12,10 @@
 
 namespace nimbo::document {
 
-class CompositeField final : public analysed::CompositeField {
+class FilteredCompositeField final : public analysed::CompositeField {
  public:
-  CompositeField(std::string name, bool defaultInclude, std::set<std::string, std::less<>> includedFields,
-                 std::set<std::string, std::less<>> excludedFields, analysed::FieldIndexingOptions options);
+  FilteredCompositeField(std::string name, bool defaultInclude, std::set<std::string, std::less<>> includedFields,
+                         std::set<std::string, std::less<>> excludedFields, analysed::FieldIndexingOptions options);
 
   // Not excluded, and included by default or by name.
   bool Includes(std::string_view field) const;

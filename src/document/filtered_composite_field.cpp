@@ -1,4 +1,4 @@
-#include "document/composite_field.h"
+#include "document/filtered_composite_field.h"
 
 namespace nimbo::document {
 namespace {
@@ -7,28 +7,28 @@ constexpr uint64_t kCompositeFixedSize = 168;
 
 }  // namespace
 
-CompositeField::CompositeField(std::string name, bool defaultInclude,
-                               std::set<std::string, std::less<>> includedFields,
-                               std::set<std::string, std::less<>> excludedFields,
-                               analysed::FieldIndexingOptions options)
+FilteredCompositeField::FilteredCompositeField(std::string name, bool defaultInclude,
+                                               std::set<std::string, std::less<>> includedFields,
+                                               std::set<std::string, std::less<>> excludedFields,
+                                               analysed::FieldIndexingOptions options)
     : name_(std::move(name)),
       defaultInclude_(defaultInclude),
       includedFields_(std::move(includedFields)),
       excludedFields_(std::move(excludedFields)),
       options_(options) {}
 
-bool CompositeField::Includes(std::string_view field) const {
+bool FilteredCompositeField::Includes(std::string_view field) const {
   if (excludedFields_.contains(field)) return false;
   return defaultInclude_ || includedFields_.contains(field);
 }
 
-void CompositeField::Compose(std::string_view field, int length, const analysed::TokenFrequencies& frequencies) {
+void FilteredCompositeField::Compose(std::string_view field, int length, const analysed::TokenFrequencies& frequencies) {
   if (!Includes(field)) return;
   totalLength_ += length;
   frequencies_.MergeAll(field, frequencies);
 }
 
-uint64_t CompositeField::Size() const {
+uint64_t FilteredCompositeField::Size() const {
   uint64_t total = kCompositeFixedSize + name_.size();
   for (const auto& name : includedFields_) total += 16 + name.size();
   for (const auto& name : excludedFields_) total += 16 + name.size();

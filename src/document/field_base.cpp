@@ -1,4 +1,4 @@
-#include "document/field.h"
+#include "document/field_base.h"
 
 #include "analysis/token_frequency.h"
 #include "numeric/prefix_coded.h"
@@ -12,16 +12,16 @@ constexpr uint64_t kFieldFixedSize = 136;
 
 }  // namespace
 
-uint64_t Field::Size() const {
+uint64_t FieldBase::Size() const {
   return kFieldFixedSize + name_.size() + 8 * arrayPositions_.size() + value_.size();
 }
 
-void Field::setAnalysis(const analysis::TokenStream& tokens) {
+void FieldBase::setAnalysis(const analysis::TokenStream& tokens) {
   analyzedLength_ = static_cast<int>(tokens.size());
   frequencies_ = analysis::TokenFrequency(tokens, arrayPositions_, options_);
 }
 
-void Field::analyzeAsOneToken(analysis::TokenType type) {
+void FieldBase::analyzeAsOneToken(analysis::TokenType type) {
   analysis::Token whole;
   whole.End = static_cast<int64_t>(value_.size());
   whole.Term = value_;
@@ -30,7 +30,7 @@ void Field::analyzeAsOneToken(analysis::TokenType type) {
   setAnalysis({whole});
 }
 
-analysis::TokenStream Field::shiftedTerms(std::string_view prefixCoded, unsigned step, analysis::TokenType type) {
+analysis::TokenStream FieldBase::shiftedTerms(std::string_view prefixCoded, unsigned step, analysis::TokenType type) {
   analysis::TokenStream tokens;
   auto token = [&](std::string term) {
     analysis::Token t;

@@ -1,4 +1,4 @@
-#include "document/document.h"
+#include "document/field_list_document.h"
 
 #include "document/text_field.h"
 
@@ -10,32 +10,32 @@ constexpr uint64_t kDocumentFixedSize = 88;
 
 }  // namespace
 
-Document& Document::AddField(std::unique_ptr<Field> field) {
+FieldListDocument& FieldListDocument::AddField(std::unique_ptr<FieldBase> field) {
   fields_.push_back(std::move(field));
   return *this;
 }
 
-Document& Document::AddField(std::unique_ptr<CompositeField> field) {
+FieldListDocument& FieldListDocument::AddField(std::unique_ptr<FilteredCompositeField> field) {
   composites_.push_back(std::move(field));
   return *this;
 }
 
-void Document::AddIDField() {
+void FieldListDocument::AddIDField() {
   fields_.push_back(std::make_unique<TextField>(
       "_id", std::vector<uint64_t>{}, id_,
       analysed::FieldIndexingOptions(analysed::FieldIndexingOptions::kIndexField | analysed::FieldIndexingOptions::kStoreField),
       nullptr));
 }
 
-void Document::VisitFields(const analysed::FieldVisitor& visitor) const {
+void FieldListDocument::VisitFields(const analysed::FieldVisitor& visitor) const {
   for (const auto& field : fields_) visitor(*field);
 }
 
-void Document::VisitComposite(const analysed::CompositeFieldVisitor& visitor) const {
+void FieldListDocument::VisitComposite(const analysed::CompositeFieldVisitor& visitor) const {
   for (const auto& composite : composites_) visitor(*composite);
 }
 
-uint64_t Document::NumPlainTextBytes() const {
+uint64_t FieldListDocument::NumPlainTextBytes() const {
   uint64_t total = 0;
   for (const auto& field : fields_) total += field->NumPlainTextBytes();
   for (const auto& composite : composites_) {
@@ -46,7 +46,7 @@ uint64_t Document::NumPlainTextBytes() const {
   return total;
 }
 
-uint64_t Document::Size() const {
+uint64_t FieldListDocument::Size() const {
   uint64_t total = kDocumentFixedSize + id_.size();
   for (const auto& field : fields_) total += field->Size();
   for (const auto& composite : composites_) total += composite->Size();

@@ -1,26 +1,27 @@
 #pragma once
-// A walked document: its ID, its fields in walk order and its composite
-// fields. Owns every field.
+// The document model's document: its ID, its concrete fields as a list in
+// the order they were added (the walk's order) and its composite fields.
+// Owns every field; engines see it through analysed::Document.
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "analysed/document.h"
-#include "document/composite_field.h"
-#include "document/field.h"
+#include "document/field_base.h"
+#include "document/filtered_composite_field.h"
 
 namespace nimbo::document {
 
-class Document final : public analysed::Document {
+class FieldListDocument final : public analysed::Document {
  public:
-  explicit Document(std::string id) : id_(std::move(id)) {}
+  explicit FieldListDocument(std::string id) : id_(std::move(id)) {}
 
   std::string_view ID() const override { return id_; }
   void SetID(std::string id) { id_ = std::move(id); }
 
-  Document& AddField(std::unique_ptr<Field> field);
-  Document& AddField(std::unique_ptr<CompositeField> field);
+  FieldListDocument& AddField(std::unique_ptr<FieldBase> field);
+  FieldListDocument& AddField(std::unique_ptr<FilteredCompositeField> field);
   // Appends the text field "_id" holding the ID (indexed and stored, no
   // analyzer).
   void AddIDField() override;
@@ -34,12 +35,12 @@ class Document final : public analysed::Document {
   uint64_t Size() const override;
 
   size_t NumFields() const { return fields_.size(); }
-  const Field& FieldAt(size_t i) const { return *fields_[i]; }
+  const FieldBase& FieldAt(size_t i) const { return *fields_[i]; }
 
  private:
   std::string id_;
-  std::vector<std::unique_ptr<Field>> fields_;
-  std::vector<std::unique_ptr<CompositeField>> composites_;
+  std::vector<std::unique_ptr<FieldBase>> fields_;
+  std::vector<std::unique_ptr<FilteredCompositeField>> composites_;
 };
 
 }  // namespace nimbo::document
