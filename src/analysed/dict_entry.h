@@ -3,12 +3,14 @@
 // as dictionary iterators hand it out.
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 namespace nimbo::analysed {
 
 struct DictEntry {
-  std::string Term;
+  // A view of the iterator's key: valid until the iterator that handed the
+  // entry out next moves.
+  std::string_view Term;
   uint64_t Count = 0;  // documents in which the term occurs in the field
 };
 

@@ -221,7 +221,14 @@ class LockedFieldDict final : public index::FieldDict {
                   std::unique_ptr<index::FieldDict> dict)
       : lock_(std::move(lock)), reader_(std::move(reader)), dict_(std::move(dict)) {}
 
-  Result<std::optional<analysed::DictEntry>> Next() override { return dict_->Next(); }
+  void SeekToFirst() override {
+    dict_->SeekToFirst();
+    Settle();
+  }
+  void Next() override {
+    dict_->Next();
+    Settle();
+  }
 
   // The first close error wins; everything is released however closing goes.
   Status Close() override {
@@ -232,6 +239,13 @@ class LockedFieldDict final : public index::FieldDict {
   }
 
  private:
+  // Stands where the engine's dictionary stands.
+  void Settle() {
+    if (!Follow(*dict_)) return;
+    entry_ = dict_->entry();
+    SetValid(true);
+  }
+
   std::shared_lock<std::shared_mutex> lock_;
   index::IndexReaderHandle reader_;
   index::ReaderHandle<index::FieldDict> dict_;

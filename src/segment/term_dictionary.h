@@ -12,17 +12,31 @@
 #include "analysed/dict_entry.h"
 #include "segment/postings.h"
 #include "util/error.h"
+#include "util/iterator.h"
 #include "weft/automaton.h"
 
 namespace nimbo::segment {
 
-class DictionaryIterator {
+// Walks a dictionary's terms in ascending byte order by the iteration
+// protocol of util/iterator.h. The state lives in the base, so Valid() and
+// entry() cost no virtual call per term.
+class DictionaryIterator : public IteratorState {
  public:
   virtual ~DictionaryIterator() = default;
-  // The next entry, or nullptr at the end. The entry is the iterator's own
-  // record, valid until its next call.
-  virtual Result<const analysed::DictEntry*> Next() = 0;
+
+  virtual void SeekToFirst() = 0;
+  // REQUIRES: Valid().
+  virtual void Next() = 0;
+
+  // REQUIRES: Valid(). The iterator's own record, its term a view valid
+  // until the next move.
+  const analysed::DictEntry& entry() const { return entry_; }
+
+ protected:
+  analysed::DictEntry entry_;
 };
+
+static_assert(Iterator<DictionaryIterator>);
 
 class TermDictionary {
  public:
@@ -34,8 +48,8 @@ class TermDictionary {
   virtual Result<std::unique_ptr<segment::PostingsList>> PostingsList(std::string_view term, const Roaring* excluded,
                                                              std::unique_ptr<segment::PostingsList> reuse) = 0;
   virtual Result<bool> Contains(std::string_view key) = 0;
-  // The terms in [start, end) that `automaton` accepts, ascending; an empty
-  // `end` means no upper bound. The automaton is borrowed for the
+  // An iterator over the terms in [start, end) that `automaton` accepts; an
+  // empty `end` means no upper bound. The automaton is borrowed for the
   // iterator's lifetime.
   virtual std::unique_ptr<DictionaryIterator> AutomatonIterator(const weft::Automaton& automaton,
                                                                 std::string_view start, std::string_view end) = 0;

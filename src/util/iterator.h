@@ -78,6 +78,17 @@ class IteratorState {
     valid_ = false;
     status_ = std::unexpected(std::move(error));
   }
+  // Follows an iterator this one walks through: true while `inner` stands on
+  // an entry; otherwise false, with its end or its error taken over.
+  bool Follow(const IteratorState& inner) {
+    if (inner.valid_) return true;
+    if (!inner.status_) {
+      SetError(inner.status_.error());
+    } else {
+      valid_ = false;
+    }
+    return false;
+  }
   // Starts over: standing nowhere, no error.
   void ClearState() {
     valid_ = false;

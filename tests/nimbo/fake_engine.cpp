@@ -7,8 +7,28 @@ namespace {
 
 class FakeDict final : public index::FieldDict {
  public:
-  Result<std::optional<analysed::DictEntry>> Next() override { return std::nullopt; }
+  FakeDict() {
+    std::lock_guard lock(FakeState().mutex);
+    terms_ = FakeState().dictTerms;
+    fail_after_first_ = FakeState().failDictWalk;
+  }
+
+  void SeekToFirst() override { Settle(0); }
+  void Next() override { Settle(next_); }
   Status Close() override { return {}; }
+
+ private:
+  void Settle(size_t at) {
+    if (fail_after_first_ && at > 0) return SetError(Error("dictionary damaged"));
+    if (at == terms_.size()) return SetValid(false);
+    entry_ = {terms_[at], 1};
+    next_ = at + 1;
+    SetValid(true);
+  }
+
+  std::vector<std::string> terms_;
+  size_t next_ = 0;
+  bool fail_after_first_ = false;
 };
 
 class FakeReader final : public index::IndexReader {

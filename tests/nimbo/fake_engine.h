@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "index/index.h"
 
@@ -27,6 +28,10 @@ struct FakeEngineState {
   // Readers fail to close (after closing) and to open dictionaries.
   bool failReaderClose = false;
   bool failFieldDict = false;
+  // The terms every field dictionary walks, each in one document; with
+  // failDictWalk the walk fails after its first term.
+  std::vector<std::string> dictTerms;
+  bool failDictWalk = false;
 };
 
 // The state every fake engine of the process shares, so a reopened index

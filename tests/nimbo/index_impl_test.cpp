@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <boost/json/parse.hpp>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/tokenizer.h"
 #include "fake_engine.h"
@@ -56,6 +59,8 @@ class IndexImplTest : public ::testing::Test {
     testing::FakeState().failOpen = false;
     testing::FakeState().failReaderClose = false;
     testing::FakeState().failFieldDict = false;
+    testing::FakeState().dictTerms.clear();
+    testing::FakeState().failDictWalk = false;
     std::string pattern = (std::filesystem::temp_directory_path() / "nimbo-facade-XXXXXX").string();
     dir_ = ::mkdtemp(pattern.data());
   }
@@ -220,6 +225,35 @@ TEST_F(IndexImplTest, FieldDictionaryHoldsTheIndexOpenUntilClosed) {
   EXPECT_TRUE((*dict)->Close());
   closer.join();
   EXPECT_TRUE(closed.load());
+}
+
+TEST_F(IndexImplTest, FieldDictionaryWalksAsTheEngineDictionaryDoes) {
+  auto index = create("walk");
+  ASSERT_NE(index, nullptr);
+  testing::FakeState().dictTerms = {"apple", "pear"};
+  auto dict = index->FieldDict("f");
+  ASSERT_TRUE(dict);
+  std::vector<std::pair<std::string, uint64_t>> entries;
+  for ((*dict)->SeekToFirst(); (*dict)->Valid(); (*dict)->Next()) {
+    entries.emplace_back((*dict)->entry().Term, (*dict)->entry().Count);
+  }
+  EXPECT_EQ(entries, (std::vector<std::pair<std::string, uint64_t>>{{"apple", 1}, {"pear", 1}}));
+  EXPECT_TRUE((*dict)->status());
+  EXPECT_TRUE((*dict)->Close());
+
+  // The engine dictionary's error ends the walk with that error.
+  testing::FakeState().failDictWalk = true;
+  dict = index->FieldDict("f");
+  ASSERT_TRUE(dict);
+  (*dict)->SeekToFirst();
+  ASSERT_TRUE((*dict)->Valid());
+  EXPECT_EQ((*dict)->entry().Term, "apple");
+  (*dict)->Next();
+  EXPECT_FALSE((*dict)->Valid());
+  ASSERT_FALSE((*dict)->status());
+  EXPECT_EQ((*dict)->status().error().message(), "dictionary damaged");
+  EXPECT_TRUE((*dict)->Close());
+  EXPECT_TRUE(index->Close());
 }
 
 // Every operation that reads through an engine reader closes it, on success

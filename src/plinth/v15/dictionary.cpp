@@ -12,37 +12,41 @@ namespace nimbo::plinth::v15 {
 namespace {
 
 // Walks dictionary keys, counting each key's documents through a scratch
-// list. An error of the key walk is answered by the Next after the entry
-// already read.
+// list. The entry's term is a view of the key walk's own key.
 class DictionaryIterator final : public segment::DictionaryIterator {
  public:
   // A null `fst` has no terms.
   DictionaryIterator(const SegmentBase* sb, const weft::FST* fst, const weft::Automaton* automaton,
                      std::string_view start, std::string_view end)
-      : sb_(sb) {
-    if (fst == nullptr) return;
-    itr_.Reset(*fst, start, end, automaton);
-    itr_.SeekToFirst();
+      : sb_(sb), has_terms_(fst != nullptr) {
+    if (has_terms_) itr_.Reset(*fst, start, end, automaton);
   }
 
-  Result<const analysed::DictEntry*> Next() override {
-    if (!itr_.Valid()) {
-      if (!itr_.status()) return Fail(itr_.status().error());
-      return nullptr;
-    }
-    entry_.Term.assign(itr_.key());
-    tmp_.Reset(sb_, nullptr);
-    NIMBO_RETURN_IF_ERROR(tmp_.Read(itr_.value()));
-    entry_.Count = tmp_.Count();
+  void SeekToFirst() override {
+    if (Failed() || !has_terms_) return;
+    itr_.SeekToFirst();
+    Settle();
+  }
+  void Next() override {
     itr_.Next();
-    return &entry_;
+    Settle();
   }
 
  private:
+  // Makes the key the walk stands on the current entry.
+  void Settle() {
+    if (!Follow(itr_)) return;
+    tmp_.Reset(sb_, nullptr);
+    if (auto read = tmp_.Read(itr_.value()); !read) return SetError(std::move(read).error());
+    entry_.Term = itr_.key();
+    entry_.Count = tmp_.Count();
+    SetValid(true);
+  }
+
   const SegmentBase* sb_;
+  bool has_terms_;
   weft::FSTIterator itr_;
   PostingsList tmp_;
-  analysed::DictEntry entry_;
 };
 
 }  // namespace

@@ -292,12 +292,8 @@ TEST_F(SegmentMergeTest, DictionaryCountsOneHitAndBitmapTerms) {
   weft::AlwaysMatch all;
   auto it = (*dict)->AutomatonIterator(all, "", "");
   std::vector<std::pair<std::string, uint64_t>> got;
-  for (;;) {
-    auto e = it->Next();
-    ASSERT_TRUE(e);
-    if (*e == nullptr) break;
-    got.emplace_back((*e)->Term, (*e)->Count);
-  }
+  for (it->SeekToFirst(); it->Valid(); it->Next()) got.emplace_back(it->entry().Term, it->entry().Count);
+  ASSERT_TRUE(it->status());
   EXPECT_EQ(got, (std::vector<std::pair<std::string, uint64_t>>{{"a-one", 1}, {"b-three", 3}}));
 }
 

@@ -168,12 +168,10 @@ void ExpectSegmentMatches(segment::Segment& seg, const Model& m) {
     weft::AlwaysMatch all;
     auto terms = (*dict)->AutomatonIterator(all, "", "");
     std::vector<std::pair<std::string, uint64_t>> got_terms;
-    for (;;) {
-      auto e = terms->Next();
-      ASSERT_TRUE(e) << e.error().message();
-      if (*e == nullptr) break;
-      got_terms.emplace_back((*e)->Term, (*e)->Count);
+    for (terms->SeekToFirst(); terms->Valid(); terms->Next()) {
+      got_terms.emplace_back(terms->entry().Term, terms->entry().Count);
     }
+    ASSERT_TRUE(terms->status()) << terms->status().error().message();
     EXPECT_EQ(got_terms, want_terms) << "field " << field;
     if (fit == m.postings.end()) continue;
     for (const auto& [term, docs] : fit->second) ExpectPostings(**dict, field, term, docs);

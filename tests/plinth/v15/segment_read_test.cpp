@@ -209,12 +209,12 @@ TEST_F(SegmentReadTest, LayoutOfTheSmallestSegments) {
   auto dict = seg->Dictionary("_id");
   weft::AlwaysMatch all;
   auto terms = (*dict)->AutomatonIterator(all, "", "");
-  auto e = terms->Next();
-  ASSERT_TRUE(e && *e);
-  EXPECT_EQ((*e)->Term, "id7");
-  auto end = terms->Next();
-  ASSERT_TRUE(end);
-  EXPECT_EQ(*end, nullptr);
+  terms->SeekToFirst();
+  ASSERT_TRUE(terms->Valid());
+  EXPECT_EQ(terms->entry().Term, "id7");
+  terms->Next();
+  EXPECT_FALSE(terms->Valid());
+  EXPECT_TRUE(terms->status());
 
   // No documents: field records, field index and footer only.
   auto empty = Build(Docs{});
@@ -248,7 +248,8 @@ TEST_F(SegmentReadTest, DictionaryOrdersTermsByUnsignedBytesBeyondTheirFirstEigh
   weft::AlwaysMatch all;
   auto it = (*dict)->AutomatonIterator(all, "", "");
   std::vector<std::string> got;
-  for (auto e = it->Next(); e && *e; e = it->Next()) got.emplace_back((*e)->Term);
+  for (it->SeekToFirst(); it->Valid(); it->Next()) got.emplace_back(it->entry().Term);
+  EXPECT_TRUE(it->status());
   std::vector<std::string> want = terms;
   std::sort(want.begin(), want.end());  // std::string orders bytes as unsigned
   EXPECT_EQ(got, want);

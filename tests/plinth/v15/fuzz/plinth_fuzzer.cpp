@@ -91,10 +91,9 @@ void ReadEverything(segment::Segment& seg) {
     auto dict = seg.Dictionary(field);
     if (!dict) continue;
     auto terms = (*dict)->AutomatonIterator(all, "", "");
-    for (int t = 0; t < kMaxTerms; ++t) {
-      auto e = terms->Next();
-      if (!e || *e == nullptr) break;
-      const std::string term = (*e)->Term;
+    terms->SeekToFirst();
+    for (int t = 0; t < kMaxTerms && terms->Valid(); ++t, terms->Next()) {
+      const std::string_view term = terms->entry().Term;
       for (const Roaring* ex : {static_cast<const Roaring*>(nullptr), static_cast<const Roaring*>(&excluded)}) {
         auto l = (*dict)->PostingsList(term, ex, std::move(list));
         if (!l) break;
