@@ -18,15 +18,18 @@
 //   error: Valid() turns false and status() stays OK.
 // - An error (a damaged file, a failed read) makes Valid() false and
 //   status() hold the error from then on; later moves leave it so. Reset,
-//   where offered, starts over.
+//   where offered, starts over. Making or resetting an iterator may fail by
+//   itself (the Result or Status of that call); errors met while moving go
+//   to status().
 // - The current entry is read through accessors (key()/value(), posting(),
 //   entry(), ...) that REQUIRE Valid(). The views they return, and every
 //   view inside a record they return, stay valid until the iterator next
 //   moves (a Seek*, Next, Prev or Reset) or is destroyed, unless the
 //   iterator's header promises longer.
-// - Forward-only iterators never move back: a Seek to a target before the
-//   current entry, and a SeekToFirst() after the first move, leave the
-//   iterator where it stands.
+// - Forward-only iterators (their headers say so) never move back: a Seek
+//   to a target before the current entry leaves the iterator where it
+//   stands, and SeekToFirst() is for their first move only, unless their
+//   header says it starts them over.
 //
 // Iterators behind a virtual interface derive from IteratorState, so that
 // Valid() and status() are inline reads on every step, never virtual calls.

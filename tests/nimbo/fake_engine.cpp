@@ -13,7 +13,9 @@ class FakeDict final : public index::FieldDict {
     fail_after_first_ = FakeState().failDictWalk;
   }
 
-  void SeekToFirst() override { Settle(0); }
+  void SeekToFirst() override {
+    if (!Failed()) Settle(0);
+  }
   void Next() override { Settle(next_); }
   Status Close() override { return {}; }
 
