@@ -1,8 +1,8 @@
 #include "explorer/routes.h"
 
 #include "explorer/file_server.h"
-#include "http/handlers.h"
-#include "http/mapping/handlers.h"
+#include "http/mapping/mapping_handlers.h"
+#include "http/rest_handlers.h"
 
 namespace nimbo::explorer {
 namespace {

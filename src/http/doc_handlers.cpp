@@ -2,9 +2,9 @@
 
 #include <fmt/core.h>
 
-#include "http/handlers.h"
 #include "http/index_registry.h"
 #include "http/response.h"
+#include "http/rest_handlers.h"
 #include "http/stored_fields.h"
 #include "index/row_dump_reader.h"
 #include "util/json_parse.h"

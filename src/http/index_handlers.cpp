@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "http/handlers.h"
 #include "http/index_name.h"
 #include "http/index_registry.h"
 #include "http/response.h"
+#include "http/rest_handlers.h"
 #include "mapping/index_mapping.h"
 #include "nimbo/config.h"
 #include "nimbo/index_impl.h"

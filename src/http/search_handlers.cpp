@@ -2,9 +2,9 @@
 
 #include <boost/json/value.hpp>
 
-#include "http/handlers.h"
 #include "http/index_registry.h"
 #include "http/response.h"
+#include "http/rest_handlers.h"
 #include "util/json_parse.h"
 
 namespace nimbo::http {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "index/analysis_queue.h"
-#include "index/index.h"
+#include "index/engine_index.h"
 #include "util/error.h"
 
 namespace nimbo::index {

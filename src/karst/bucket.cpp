@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "karst/errors.h"
+#include "karst/karst_errors.h"
 #include "karst/node.h"
 #include "karst/tx.h"
 

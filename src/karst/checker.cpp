@@ -3,7 +3,7 @@
 #include <fmt/core.h>
 
 #include "karst/db.h"
-#include "karst/errors.h"
+#include "karst/karst_errors.h"
 
 namespace nimbo::karst {
 

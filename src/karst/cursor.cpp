@@ -1,7 +1,7 @@
 #include "karst/cursor.h"
 
 #include "karst/bucket.h"
-#include "karst/errors.h"
+#include "karst/karst_errors.h"
 #include "karst/node.h"
 #include "karst/tx.h"
 

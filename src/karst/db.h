@@ -10,7 +10,7 @@
 // read-only stores, exclusive otherwise).
 //
 // This header is the whole interface: DB, Tx (tx.h), Bucket (bucket.h),
-// Cursor and Entry (cursor.h), the error values (errors.h), and Check
+// Cursor and Entry (cursor.h), the error values (karst_errors.h), and Check
 // (checker.h) for proving a file consistent. Typical use:
 //
 //   auto db = karst::DB::Open(path, 0644);
@@ -31,8 +31,8 @@
 #include <string>
 #include <vector>
 
-#include "karst/errors.h"
 #include "karst/freelist.h"
+#include "karst/karst_errors.h"
 #include "karst/meta.h"
 #include "karst/tx.h"
 #include "util/error.h"

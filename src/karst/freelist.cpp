@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "karst/errors.h"
+#include "karst/karst_errors.h"
 
 namespace nimbo::karst {
 

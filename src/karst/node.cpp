@@ -4,7 +4,7 @@
 
 #include "karst/arena.h"
 #include "karst/bucket.h"
-#include "karst/errors.h"
+#include "karst/karst_errors.h"
 #include "karst/tx.h"
 
 namespace nimbo::karst {

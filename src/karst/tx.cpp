@@ -7,7 +7,7 @@
 #include <climits>
 
 #include "karst/db.h"
-#include "karst/errors.h"
+#include "karst/karst_errors.h"
 
 namespace nimbo::karst {
 

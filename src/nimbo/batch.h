@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "index/batch.h"
+#include "index/engine_batch.h"
 #include "util/error.h"
 
 namespace nimbo {

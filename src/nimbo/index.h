@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "analysed/document.h"
+#include "index/engine_index.h"
 #include "index/field_dict.h"
-#include "index/index.h"
 #include "mapping/index_mapping.h"
 #include "util/error.h"
 

@@ -2,8 +2,8 @@
 
 #include <fmt/core.h>
 
-#include "weft/errors.h"
 #include "weft/format.h"
+#include "weft/weft_errors.h"
 
 namespace nimbo::weft {
 

@@ -2,9 +2,9 @@
 
 #include <fmt/core.h>
 
-#include "weft/errors.h"
 #include "weft/format.h"
 #include "weft/fst_iterator.h"
+#include "weft/weft_errors.h"
 
 namespace nimbo::weft {
 

@@ -1,7 +1,7 @@
 #include "weft/fst_iterator.h"
 
-#include "weft/errors.h"
 #include "weft/fst.h"
+#include "weft/weft_errors.h"
 
 namespace nimbo::weft {
 

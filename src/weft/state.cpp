@@ -1,6 +1,6 @@
 #include "weft/state.h"
 
-#include "weft/errors.h"
+#include "weft/weft_errors.h"
 
 namespace nimbo::weft {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "index/index.h"
+#include "index/engine_index.h"
 
 namespace nimbo::testing {
 

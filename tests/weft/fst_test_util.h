@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "weft/builder.h"
-#include "weft/errors.h"
 #include "weft/fst.h"
 #include "weft/fst_iterator.h"
+#include "weft/weft_errors.h"
 
 namespace nimbo::weft::testing {
 

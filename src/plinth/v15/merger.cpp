@@ -28,7 +28,7 @@
 #include "plinth/v15/stored_fields_reader.h"
 #include "plinth/v15/stored_fields_writer.h"
 #include "plinth/v15/term_enumerator.h"
-#include "segment/errors.h"
+#include "segment/segment_errors.h"
 #include "util/byte_sink.h"
 
 namespace nimbo::plinth::v15 {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "util/error.h"
-#include "weft/levenshtein/dfa.h"
+#include "weft/levenshtein/levenshtein_dfa.h"
 #include "weft/levenshtein/parametric_dfa.h"
 
 namespace nimbo::weft::levenshtein {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "util/error.h"
-#include "weft/levenshtein/dfa.h"
+#include "weft/levenshtein/levenshtein_dfa.h"
 #include "weft/levenshtein/nfa.h"
 
 namespace nimbo::weft::levenshtein {

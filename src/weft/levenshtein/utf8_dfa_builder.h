@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "util/error.h"
-#include "weft/levenshtein/dfa.h"
+#include "weft/levenshtein/levenshtein_dfa.h"
 
 namespace nimbo::weft::levenshtein {
 

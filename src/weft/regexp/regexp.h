@@ -9,7 +9,7 @@
 
 #include "util/error.h"
 #include "weft/automaton.h"
-#include "weft/regexp/dfa.h"
+#include "weft/regexp/regexp_dfa.h"
 #include "weft/regexp/syntax.h"
 
 namespace nimbo::weft::regexp {

@@ -17,7 +17,7 @@
 #include "plinth/v15/one_hit.h"
 #include "plinth/v15/plugin.h"
 #include "plinth/v15/segment_base.h"
-#include "segment/errors.h"
+#include "segment/segment_errors.h"
 #include "segment_fixture.h"
 #include "segment_model.h"
 

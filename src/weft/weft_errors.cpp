@@ -1,4 +1,4 @@
-#include "weft/errors.h"
+#include "weft/weft_errors.h"
 
 #include <fmt/core.h>
 

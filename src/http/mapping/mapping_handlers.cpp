@@ -1,4 +1,4 @@
-#include "http/mapping/handlers.h"
+#include "http/mapping/mapping_handlers.h"
 
 #include <algorithm>
 #include <memory>

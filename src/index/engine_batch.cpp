@@ -1,4 +1,4 @@
-#include "index/batch.h"
+#include "index/engine_batch.h"
 
 #include <fmt/core.h>
 

@@ -1,7 +1,7 @@
 // The mapping editor's API, called in-process through the routes it
 // registers.
 
-#include "http/mapping/handlers.h"
+#include "http/mapping/mapping_handlers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "karst/errors.h"
+#include "karst/karst_errors.h"
 
 #include <fmt/core.h>
 

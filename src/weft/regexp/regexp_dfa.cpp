@@ -1,4 +1,4 @@
-#include "weft/regexp/dfa.h"
+#include "weft/regexp/regexp_dfa.h"
 
 #include <fmt/core.h>
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "analysed/document.h"
-#include "index/batch.h"
+#include "index/engine_batch.h"
 #include "index/index_reader.h"
 #include "util/error.h"
 
