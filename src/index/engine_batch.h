@@ -19,15 +19,15 @@ class Batch {
  public:
   // Called once by the engine when the batch is durable, with the error of
   // persisting it.
-  using PersistedCallback = std::function<void(const Status&)>;
+  using PersistedCallbackFn = std::function<void(const Status&)>;
 
   void Update(std::shared_ptr<const analysed::Document> document);
   void Delete(std::string_view id);
   void SetInternal(std::string_view key, std::string value);
   void DeleteInternal(std::string_view key);
 
-  void SetPersistedCallback(PersistedCallback callback) { persistedCallback_ = std::move(callback); }
-  const PersistedCallback& persistedCallback() const { return persistedCallback_; }
+  void SetPersistedCallback(PersistedCallbackFn callback) { persistedCallback_ = std::move(callback); }
+  const PersistedCallbackFn& PersistedCallback() const { return persistedCallback_; }
 
   void Reset();
   // Copies every operation of `other` over this batch's.
@@ -50,7 +50,7 @@ class Batch {
  private:
   std::map<std::string, std::shared_ptr<const analysed::Document>, std::less<>> indexOps_;
   std::map<std::string, std::optional<std::string>, std::less<>> internalOps_;
-  PersistedCallback persistedCallback_;
+  PersistedCallbackFn persistedCallback_;
 };
 
 }  // namespace nimbo::index

@@ -13,7 +13,7 @@ Status Batch::IndexDocument(std::string_view id, const boost::json::value& data)
   const uint64_t size = document->Size() + id.size() + 16;
   internal_.Update(std::move(document));
   lastDocSize_ = size;
-  totalSize_ += size;
+  totalDocSize_ += size;
   return {};
 }
 
@@ -38,14 +38,14 @@ size_t Batch::Size() const { return internal_.IndexOps().size() + internal_.Inte
 void Batch::Reset() {
   internal_.Reset();
   lastDocSize_ = 0;
-  totalSize_ = 0;
+  totalDocSize_ = 0;
 }
 
 void Batch::Merge(const Batch* other) {
   if (other == nullptr) return;
   internal_.Merge(other->internal_);
   if (other->lastDocSize_ != 0) lastDocSize_ = other->lastDocSize_;
-  totalSize_ = internal_.TotalDocSize();
+  totalDocSize_ = internal_.TotalDocSize();
 }
 
 }  // namespace nimbo

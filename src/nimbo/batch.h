@@ -35,13 +35,11 @@ class Batch {
   void Merge(const Batch* other);
 
   uint64_t LastDocSize() const { return lastDocSize_; }
-  uint64_t TotalDocsSize() const { return totalSize_; }
-  void SetPersistedCallback(index::Batch::PersistedCallback callback) {
+  uint64_t TotalDocSize() const { return totalDocSize_; }
+  void SetPersistedCallback(index::Batch::PersistedCallbackFn callback) {
     internal_.SetPersistedCallback(std::move(callback));
   }
-  const index::Batch::PersistedCallback& PersistedCallback() const {
-    return internal_.persistedCallback();
-  }
+  const index::Batch::PersistedCallbackFn& PersistedCallback() const { return internal_.PersistedCallback(); }
 
   index::Batch& Internal() { return internal_; }
   Index& Owner() const { return *index_; }
@@ -50,7 +48,7 @@ class Batch {
   Index* index_;
   index::Batch internal_;
   uint64_t lastDocSize_ = 0;
-  uint64_t totalSize_ = 0;
+  uint64_t totalDocSize_ = 0;
 };
 
 }  // namespace nimbo

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysed/document.h"
-#include "index/batch.h"
+#include "index/engine_batch.h"
 #include "index/index_internal_id.h"
 #include "index/term_field_doc.h"
 
@@ -84,11 +84,11 @@ TEST(BatchTest, LaterOperationsReplaceEarlierOnes) {
 
   bool called = false;
   batch.SetPersistedCallback([&](const Status&) { called = true; });
-  ASSERT_TRUE(batch.persistedCallback());
+  ASSERT_TRUE(batch.PersistedCallback());
   batch.Reset();
   EXPECT_TRUE(batch.IndexOps().empty());
   EXPECT_TRUE(batch.InternalOps().empty());
-  EXPECT_FALSE(batch.persistedCallback());
+  EXPECT_FALSE(batch.PersistedCallback());
   EXPECT_FALSE(called);
 }
 

@@ -13,7 +13,7 @@ Error ErrCompiledTooBig() { return Error("too many instructions", kCodeCompiledT
 Result<Prog> Compiler::Compile(const Node& node) {
   prog_.clear();
   prog_.reserve(16);
-  NIMBO_RETURN_IF_ERROR(C(node));
+  NIMBO_RETURN_IF_ERROR(CompileNode(node));
   Emit(InstOp::kMatch);
   return std::move(prog_);
 }
@@ -84,7 +84,7 @@ Status Compiler::CompileClass(const std::vector<char32_t>& ranges) {
   return CheckSize();
 }
 
-Status Compiler::C(const Node& node) {
+Status Compiler::CompileNode(const Node& node) {
   if (node.flags & kNonGreedy) return Fail(ErrNoLazy());
   switch (node.op) {
     case Op::kBeginLine:
@@ -124,35 +124,35 @@ Status Compiler::C(const Node& node) {
       NIMBO_RETURN_IF_ERROR(CompileClass(node.runes));
       break;
     case Op::kCapture:
-      NIMBO_RETURN_IF_ERROR(C(*node.sub[0]));
+      NIMBO_RETURN_IF_ERROR(CompileNode(*node.sub[0]));
       break;
     case Op::kConcat:
-      for (const auto& s : node.sub) NIMBO_RETURN_IF_ERROR(C(*s));
+      for (const auto& s : node.sub) NIMBO_RETURN_IF_ERROR(CompileNode(*s));
       break;
     case Op::kAlternate: {
       std::vector<uint32_t> jumps;
       for (size_t k = 0; k + 1 < node.sub.size(); ++k) {
         uint32_t split = Emit(InstOp::kSplit);
         prog_[split].split_a = Top();
-        NIMBO_RETURN_IF_ERROR(C(*node.sub[k]));
+        NIMBO_RETURN_IF_ERROR(CompileNode(*node.sub[k]));
         jumps.push_back(Emit(InstOp::kJmp));
         prog_[split].split_b = Top();
       }
-      NIMBO_RETURN_IF_ERROR(C(*node.sub.back()));
+      NIMBO_RETURN_IF_ERROR(CompileNode(*node.sub.back()));
       for (uint32_t j : jumps) prog_[j].to = Top();
       break;
     }
     case Op::kQuest: {
       uint32_t split = Emit(InstOp::kSplit);
       prog_[split].split_a = Top();
-      NIMBO_RETURN_IF_ERROR(C(*node.sub[0]));
+      NIMBO_RETURN_IF_ERROR(CompileNode(*node.sub[0]));
       prog_[split].split_b = Top();
       break;
     }
     case Op::kStar: {
       uint32_t split = Emit(InstOp::kSplit);
       prog_[split].split_a = Top();
-      NIMBO_RETURN_IF_ERROR(C(*node.sub[0]));
+      NIMBO_RETURN_IF_ERROR(CompileNode(*node.sub[0]));
       uint32_t jmp = Emit(InstOp::kJmp);
       prog_[jmp].to = split;
       prog_[split].split_b = Top();
@@ -160,7 +160,7 @@ Status Compiler::C(const Node& node) {
     }
     case Op::kPlus: {
       uint32_t start = Top();
-      NIMBO_RETURN_IF_ERROR(C(*node.sub[0]));
+      NIMBO_RETURN_IF_ERROR(CompileNode(*node.sub[0]));
       uint32_t split = Emit(InstOp::kSplit);
       prog_[split].split_a = start;
       prog_[split].split_b = Top();
@@ -168,11 +168,11 @@ Status Compiler::C(const Node& node) {
     }
     case Op::kRepeat: {
       const Node& x = *node.sub[0];
-      for (int k = 0; k < node.min; ++k) NIMBO_RETURN_IF_ERROR(C(x));
+      for (int k = 0; k < node.min; ++k) NIMBO_RETURN_IF_ERROR(CompileNode(x));
       if (node.max == -1) {
         uint32_t split = Emit(InstOp::kSplit);
         prog_[split].split_a = Top();
-        NIMBO_RETURN_IF_ERROR(C(x));
+        NIMBO_RETURN_IF_ERROR(CompileNode(x));
         uint32_t jmp = Emit(InstOp::kJmp);
         prog_[jmp].to = split;
         prog_[split].split_b = Top();
@@ -182,7 +182,7 @@ Status Compiler::C(const Node& node) {
           uint32_t split = Emit(InstOp::kSplit);
           prog_[split].split_a = Top();
           splits.push_back(split);
-          NIMBO_RETURN_IF_ERROR(C(x));
+          NIMBO_RETURN_IF_ERROR(CompileNode(x));
         }
         for (uint32_t s : splits) prog_[s].split_b = Top();
       }

@@ -31,7 +31,8 @@ class Compiler {
   Result<Prog> Compile(const Node& node);
 
  private:
-  Status C(const Node& node);
+  // Appends the instructions of `node` (no final match).
+  Status CompileNode(const Node& node);
   Status CompileClass(const std::vector<char32_t>& ranges);
   Status CompileRange(char32_t lo, char32_t hi);
   void EmitSequence(const utf8::Sequence& seq);
