@@ -45,7 +45,7 @@ Result<std::unique_ptr<IndexMappingImpl>> IndexMappingImpl::Parse(std::string_vi
         im->typeMapping_.insert_or_assign(std::string(type.key()), std::move(dm));
       }
     } else if (key == "analysis") {
-      NIMBO_ASSIGN_OR_RETURN(auto analysis, customAnalysis::Parse(value));
+      NIMBO_ASSIGN_OR_RETURN(auto analysis, CustomAnalysisConfig::Parse(value));
       im->customAnalysis_ = std::move(analysis);
     } else if (key == "default_mapping") {
       NIMBO_ASSIGN_OR_RETURN(auto dm, DocumentMapping::Parse(value, strict, key));

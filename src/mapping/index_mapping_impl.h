@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "analysis/token.h"
-#include "mapping/custom_analysis.h"
+#include "mapping/custom_analysis_config.h"
 #include "mapping/document_mapping.h"
 #include "mapping/field_mapping.h"
 #include "mapping/index_mapping.h"
@@ -46,7 +46,7 @@ class IndexMappingImpl final : public IndexMapping {
   bool StoreDynamic() const { return storeDynamic_; }
   bool IndexDynamic() const { return indexDynamic_; }
   bool DocValuesDynamic() const { return docValuesDynamic_; }
-  const customAnalysis& CustomAnalysis() const { return customAnalysis_; }
+  const CustomAnalysisConfig& CustomAnalysis() const { return customAnalysis_; }
 
   // IndexMapping
   Status Validate() const override;
@@ -91,7 +91,7 @@ class IndexMappingImpl final : public IndexMapping {
   bool storeDynamic_ = true;
   bool indexDynamic_ = true;
   bool docValuesDynamic_ = true;
-  customAnalysis customAnalysis_;
+  CustomAnalysisConfig customAnalysis_;
   std::unique_ptr<registry::Cache> cache_;
 };
 

@@ -66,26 +66,27 @@ struct Kind {
   std::string_view namesPath;  // POST, registry instances plus the mapping's own
   std::string_view namesKey;
   registry::TypesAndInstances (*typesAndInstances)();
-  ComponentConfigs nimbo::mapping::customAnalysis::*custom;
+  ComponentConfigs nimbo::mapping::CustomAnalysisConfig::*custom;
   std::string_view typesPath;  // GET, registry types; empty: not offered
   std::string_view typesKey;
 };
 
 constexpr Kind kAnalyzers{"/_analyzerNames", "analyzers", registry::TypesAndInstancesOf<analysis::Analyzer>,
-                          &nimbo::mapping::customAnalysis::Analyzers, "", ""};
+                          &nimbo::mapping::CustomAnalysisConfig::Analyzers, "", ""};
 constexpr Kind kDateTimeParsers{"/_datetimeParserNames", "datetime_parsers",
                                 registry::TypesAndInstancesOf<analysis::DateTimeParser>,
-                                &nimbo::mapping::customAnalysis::DateTimeParsers, "", ""};
+                                &nimbo::mapping::CustomAnalysisConfig::DateTimeParsers, "", ""};
 constexpr Kind kCharFilters{"/_charFilterNames", "char_filters", registry::TypesAndInstancesOf<analysis::CharFilter>,
-                            &nimbo::mapping::customAnalysis::CharFilters, "/_charFilterTypes",
+                            &nimbo::mapping::CustomAnalysisConfig::CharFilters, "/_charFilterTypes",
                             "char_filter_types"};
 constexpr Kind kTokenizers{"/_tokenizerNames", "tokenizers", registry::TypesAndInstancesOf<analysis::Tokenizer>,
-                           &nimbo::mapping::customAnalysis::Tokenizers, "/_tokenizerTypes", "tokenizer_types"};
+                           &nimbo::mapping::CustomAnalysisConfig::Tokenizers, "/_tokenizerTypes",
+                           "tokenizer_types"};
 constexpr Kind kTokenFilters{"/_tokenFilterNames", "token_filters", registry::TypesAndInstancesOf<analysis::TokenFilter>,
-                             &nimbo::mapping::customAnalysis::TokenFilters, "/_tokenFilterTypes",
+                             &nimbo::mapping::CustomAnalysisConfig::TokenFilters, "/_tokenFilterTypes",
                              "token_filter_types"};
 constexpr Kind kTokenMaps{"/_tokenMapNames", "token_maps", registry::TypesAndInstancesOf<analysis::TokenMap>,
-                          &nimbo::mapping::customAnalysis::TokenMaps, "", ""};
+                          &nimbo::mapping::CustomAnalysisConfig::TokenMaps, "", ""};
 
 HandlerFunc namesHandler(const Kind& kind) {
   return [&kind](Request& req, Response& resp) {

@@ -20,7 +20,7 @@ namespace nimbo::mapping {
 
 using ComponentConfigs = std::map<std::string, boost::json::object, std::less<>>;
 
-struct customAnalysis {
+struct CustomAnalysisConfig {
   ComponentConfigs CharFilters;
   ComponentConfigs Tokenizers;
   ComponentConfigs TokenMaps;
@@ -29,7 +29,7 @@ struct customAnalysis {
   ComponentConfigs DateTimeParsers;
 
   // Decodes the "analysis" object; null leaves every map empty.
-  static Result<customAnalysis> Parse(const boost::json::value& json);
+  static Result<CustomAnalysisConfig> Parse(const boost::json::value& json);
   // Always an object; each map only when it is not empty.
   void WriteJson(JsonWriter& writer) const;
   // Defines every component in `cache`: char filters, then tokenizers in

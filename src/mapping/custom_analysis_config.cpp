@@ -1,4 +1,4 @@
-#include "mapping/custom_analysis.h"
+#include "mapping/custom_analysis_config.h"
 
 #include <set>
 #include <vector>
@@ -71,8 +71,8 @@ Status defineTokenizers(const ComponentConfigs& configs, registry::Cache& cache)
 
 }  // namespace
 
-Result<customAnalysis> customAnalysis::Parse(const boost::json::value& json) {
-  customAnalysis ca;
+Result<CustomAnalysisConfig> CustomAnalysisConfig::Parse(const boost::json::value& json) {
+  CustomAnalysisConfig ca;
   NIMBO_ASSIGN_OR_RETURN(auto object, DecodeObject(json, "analysis", "object"));
   if (object == nullptr) return ca;
   for (const auto& member : *object) {
@@ -89,7 +89,7 @@ Result<customAnalysis> customAnalysis::Parse(const boost::json::value& json) {
   return ca;
 }
 
-void customAnalysis::WriteJson(JsonWriter& writer) const {
+void CustomAnalysisConfig::WriteJson(JsonWriter& writer) const {
   writer.BeginObject();
   writeConfigs(writer, "char_filters", CharFilters);
   writeConfigs(writer, "tokenizers", Tokenizers);
@@ -100,7 +100,7 @@ void customAnalysis::WriteJson(JsonWriter& writer) const {
   writer.EndObject();
 }
 
-Status customAnalysis::RegisterAll(registry::Cache& cache) const {
+Status CustomAnalysisConfig::RegisterAll(registry::Cache& cache) const {
   auto with = [&cache]<typename Kind>(std::type_identity<Kind>) {
     return [&cache](std::string_view name, const boost::json::object& config) {
       return cache.Define<Kind>(name, config);
