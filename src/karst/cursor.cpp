@@ -66,29 +66,36 @@ bool Cursor::DescendLast() {
   return true;
 }
 
-std::optional<Entry> Cursor::Raw() {
-  if (depth_ == 0) return std::nullopt;
+bool Cursor::ReadItem(Entry& out) {
+  if (depth_ == 0) return false;
   const Frame& f = stack_[depth_ - 1];
-  if (f.index < 0 || f.index >= f.Count()) return std::nullopt;
+  if (f.index < 0 || f.index >= f.Count()) return false;
   if (f.node != nullptr) {
     const Item& item = f.node->items()[f.index];
-    return Entry{item.key, item.value, (item.flags & kBucketLeafFlag) != 0};
+    out = Entry{item.key, item.value, (item.flags & kBucketLeafFlag) != 0};
+    return true;
   }
   LeafElement e;
   if (!f.page().Leaf(f.index, &e)) {
     Stop(f.pgid, "leaf element outside the page");
-    return std::nullopt;
+    return false;
   }
-  return Entry{e.key, e.value, (e.flags & kBucketLeafFlag) != 0};
+  out = Entry{e.key, e.value, (e.flags & kBucketLeafFlag) != 0};
+  return true;
+}
+
+std::optional<Entry> Cursor::Raw() {
+  Entry item;
+  if (!ReadItem(item)) return std::nullopt;
+  return item;
 }
 
 void Cursor::Settle() {
-  std::optional<Entry> item = Raw();
-  if (!item) {
+  // Read straight into the current entry: this is every step of a scan.
+  if (!ReadItem(entry_)) {
     SetValid(false);
     return;
   }
-  entry_ = *item;
   // A nested bucket's value is its header and inline page: not for callers.
   if (entry_.is_bucket) entry_.value = {};
   SetValid(true);

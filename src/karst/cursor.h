@@ -92,6 +92,9 @@ class Cursor : public IteratorState {
   // The item under the cursor, with a nested bucket's value kept; none past
   // the last item or on a damaged page.
   std::optional<Entry> Raw();
+  // Reads the item under the cursor into `out`; false (and `out` untouched)
+  // past the last item or on a damaged page.
+  bool ReadItem(Entry& out);
   // Makes the item under the cursor the current entry, or ends the walk.
   void Settle();
   // The leaf node under the cursor, loading the path into nodes (nullptr
