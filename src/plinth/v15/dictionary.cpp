@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "plinth/v15/postings_list.h"
+#include "plinth/v15/chunked_postings_list.h"
 #include "plinth/v15/segment_base.h"
 
 namespace nimbo::plinth::v15 {
@@ -16,9 +16,9 @@ namespace {
 class DictionaryIterator final : public segment::DictionaryIterator {
  public:
   // A null `fst` has no terms.
-  DictionaryIterator(const SegmentBase* sb, const weft::FST* fst, const weft::Automaton* automaton,
+  DictionaryIterator(const SegmentBase* segment, const weft::FST* fst, const weft::Automaton* automaton,
                      std::string_view start, std::string_view end)
-      : sb_(sb), has_terms_(fst != nullptr) {
+      : segment_(segment), has_terms_(fst != nullptr) {
     if (has_terms_) itr_.Reset(*fst, start, end, automaton);
   }
 
@@ -36,36 +36,36 @@ class DictionaryIterator final : public segment::DictionaryIterator {
   // Makes the key the walk stands on the current entry.
   void Settle() {
     if (!Follow(itr_)) return;
-    tmp_.Reset(sb_, nullptr);
+    tmp_.Reset(segment_, nullptr);
     if (auto read = tmp_.Read(itr_.value()); !read) return SetError(std::move(read).error());
     entry_.Term = itr_.key();
     entry_.Count = tmp_.Count();
     SetValid(true);
   }
 
-  const SegmentBase* sb_;
+  const SegmentBase* segment_;
   bool has_terms_;
   weft::FSTIterator itr_;
-  PostingsList tmp_;
+  ChunkedPostingsList tmp_;
 };
 
 }  // namespace
 
-Dictionary::Dictionary(const SegmentBase* sb, const weft::FST* fst) : sb_(sb), fst_(fst) {
+Dictionary::Dictionary(const SegmentBase* segment, const weft::FST* fst) : segment_(segment), fst_(fst) {
   if (fst_ != nullptr) reader_.emplace(*fst_);
 }
 
 Result<std::unique_ptr<segment::PostingsList>> Dictionary::PostingsList(std::string_view term,
                                                                         const Roaring* excluded,
                                                                         std::unique_ptr<segment::PostingsList> reuse) {
-  std::unique_ptr<v15::PostingsList> list;
-  if (auto* mine = dynamic_cast<v15::PostingsList*>(reuse.get()); mine != nullptr) {
+  std::unique_ptr<v15::ChunkedPostingsList> list;
+  if (auto* mine = dynamic_cast<v15::ChunkedPostingsList*>(reuse.get()); mine != nullptr) {
     (void)reuse.release();
     list.reset(mine);
   } else {
-    list = std::make_unique<v15::PostingsList>();
+    list = std::make_unique<v15::ChunkedPostingsList>();
   }
-  list->Reset(sb_, excluded);
+  list->Reset(segment_, excluded);
   if (!reader_) return list;
   auto value = reader_->Get(term);
   if (!value) return Fail(fmt::format("weft err: {}", value.error().message()));
@@ -90,7 +90,7 @@ std::unique_ptr<segment::DictionaryIterator> Dictionary::RangeIterator(std::stri
 
 std::unique_ptr<segment::DictionaryIterator> Dictionary::MakeIterator(const weft::Automaton* automaton,
                                                                       std::string_view start, std::string_view end) {
-  return std::make_unique<DictionaryIterator>(sb_, fst_, automaton, start, end);
+  return std::make_unique<DictionaryIterator>(segment_, fst_, automaton, start, end);
 }
 
 }  // namespace nimbo::plinth::v15

@@ -19,7 +19,7 @@ class SegmentBase;
 class Dictionary final : public segment::TermDictionary {
  public:
   // `fst` is null for a field without terms or a field the segment lacks.
-  Dictionary(const SegmentBase* sb, const weft::FST* fst);
+  Dictionary(const SegmentBase* segment, const weft::FST* fst);
 
   Result<std::unique_ptr<segment::PostingsList>> PostingsList(
       std::string_view term, const Roaring* excluded, std::unique_ptr<segment::PostingsList> reuse) override;
@@ -36,7 +36,7 @@ class Dictionary final : public segment::TermDictionary {
   std::unique_ptr<segment::DictionaryIterator> MakeIterator(const weft::Automaton* automaton, std::string_view start,
                                                             std::string_view end);
 
-  const SegmentBase* sb_;
+  const SegmentBase* segment_;
   const weft::FST* fst_;
   std::optional<weft::Reader> reader_;
 };

@@ -16,7 +16,7 @@
 #include "plinth/v15/dictionary.h"
 #include "plinth/v15/dictionary_writer.h"
 #include "plinth/v15/doc_value_index.h"
-#include "plinth/v15/doc_value_reader.h"
+#include "plinth/v15/field_doc_value_reader.h"
 #include "plinth/v15/fields_section.h"
 #include "plinth/v15/file_writer.h"
 #include "plinth/v15/footer.h"
@@ -44,7 +44,7 @@ std::span<const uint8_t> Bytes(std::string_view s) { return {reinterpret_cast<co
 
 // One input segment as the merge sees it.
 struct Input {
-  SegmentBase* sb;
+  SegmentBase* segment;
   const Roaring* drops;  // null when nothing is dropped
   std::vector<uint64_t>* newDocNums;
   // The merged number of the input's first kept document. Without drops,
@@ -116,8 +116,8 @@ class Merger {
 
 void Merger::NumberFields() {
   for (const Input& in : inputs_) {
-    for (const std::string& name : in.sb->Fields()) fields_inv_.push_back(name);
-    if (in.sb->Fields() != inputs_.front().sb->Fields()) same_fields_ = false;
+    for (const std::string& name : in.segment->Fields()) fields_inv_.push_back(name);
+    if (in.segment->Fields() != inputs_.front().segment->Fields()) same_fields_ = false;
   }
   std::sort(fields_inv_.begin(), fields_inv_.end());
   fields_inv_.erase(std::unique(fields_inv_.begin(), fields_inv_.end()), fields_inv_.end());
@@ -128,7 +128,7 @@ void Merger::NumberFields() {
 Result<SegmentLayout> Merger::Run() {
   NumberFields();
   for (const Input& in : inputs_) {
-    const uint64_t count = in.sb->Count();
+    const uint64_t count = in.segment->Count();
     const uint64_t dropped = in.drops == nullptr ? 0 : roaring_bitmap_range_cardinality(&in.drops->roaring, 0, count);
     new_doc_count_ += count - dropped;
   }
@@ -145,7 +145,7 @@ Result<SegmentLayout> Merger::Run() {
     layout_.storedIndexOffset = 0;
     layout_.docValueOffset = kAbsent;
     // Nothing survives, but every input document still needs its entry.
-    for (const Input& in : inputs_) in.newDocNums->assign(in.sb->Count(), kDropped);
+    for (const Input& in : inputs_) in.newDocNums->assign(in.segment->Count(), kDropped);
   }
   NIMBO_ASSIGN_OR_RETURN(layout_.fieldsIndexOffset, WriteFields(w_, fields_inv_, dict_locs_));
   return layout_;
@@ -157,7 +157,7 @@ Status Merger::WriteStoredFields() {
   uint64_t next = 0;
   for (Input& in : inputs_) {
     NIMBO_RETURN_IF_ERROR(CheckClosing());
-    const uint64_t count = in.sb->Count();
+    const uint64_t count = in.segment->Count();
     in.newDocNums->assign(count, kDropped);
     in.firstNew = next;
     const bool drops_nothing = in.drops == nullptr || in.drops->isEmpty();
@@ -179,15 +179,15 @@ Status Merger::WriteStoredFields() {
 // Copies a segment's stored records as they are: with the same field
 // numbering and no document dropped, only their offsets move.
 Status Merger::CopyStoredRecords(const Input& in) {
-  const uint64_t count = in.sb->Count();
+  const uint64_t count = in.segment->Count();
   if (count == 0) return {};
-  const auto mem = in.sb->mem();
-  StoredFieldsReader reader(mem, count, in.sb->layout().storedIndexOffset);
+  const auto mem = in.segment->mem();
+  StoredFieldsReader reader(mem, count, in.segment->layout().storedIndexOffset);
   NIMBO_RETURN_IF_ERROR(reader.Record(0));
   NIMBO_ASSIGN_OR_RETURN(auto last, reader.Record(count - 1));
   std::vector<uint64_t> old_offsets(count);
   for (uint64_t d = 0; d < count; ++d) {
-    old_offsets[d] = DecodeU64(mem.data() + in.sb->layout().storedIndexOffset + 8 * d);
+    old_offsets[d] = DecodeU64(mem.data() + in.segment->layout().storedIndexOffset + 8 * d);
   }
   const uint64_t old_start = old_offsets.front();
   const uint64_t old_end = static_cast<uint64_t>(last.compressed.data() + last.compressed.size() - mem.data());
@@ -209,13 +209,14 @@ Status Merger::RewriteStoredRecords(const Input& in) {
   };
   std::vector<Value> values;
   std::string id;
-  for (uint64_t d = 0; d < in.sb->Count(); ++d) {
+  for (uint64_t d = 0; d < in.segment->Count(); ++d) {
     if ((*in.newDocNums)[d] == kDropped) continue;
     values.clear();
     stored_scratch_.clear();
     id.clear();
-    auto status = in.sb->VisitStoredFields(d, [&](std::string_view field, char type, std::span<const uint8_t> value,
-                                                  std::span<const uint64_t> array_positions) {
+    auto status = in.segment->VisitStoredFields(d, [&](std::string_view field, char type,
+                                                       std::span<const uint8_t> value,
+                                                       std::span<const uint64_t> array_positions) {
       if (field == "_id") {
         id.assign(reinterpret_cast<const char*>(value.data()), value.size());
         return true;
@@ -250,7 +251,7 @@ Status Merger::WritePostingsAndDocValues() {
   if (!same_fields_) {
     new_fields_.resize(inputs_.size());
     for (size_t i = 0; i < inputs_.size(); ++i) {
-      for (const std::string& name : inputs_[i].sb->Fields()) new_fields_[i].push_back(NewFieldNumber(name));
+      for (const std::string& name : inputs_[i].segment->Fields()) new_fields_[i].push_back(NewFieldNumber(name));
     }
   }
   for (uint64_t field = 0; field < fields_inv_.size(); ++field) {
@@ -266,9 +267,9 @@ Status Merger::WriteFieldPostings(uint64_t field) {
   std::vector<size_t> taking_part;
   for (size_t i = 0; i < inputs_.size(); ++i) {
     NIMBO_RETURN_IF_ERROR(CheckClosing());
-    const uint64_t plus_one = inputs_[i].sb->FieldNumberPlusOne(name);
+    const uint64_t plus_one = inputs_[i].segment->FieldNumberPlusOne(name);
     if (plus_one == 0) continue;
-    NIMBO_ASSIGN_OR_RETURN(auto fst, inputs_[i].sb->FieldFst(plus_one - 1));
+    NIMBO_ASSIGN_OR_RETURN(auto fst, inputs_[i].segment->FieldFst(plus_one - 1));
     if (fst == nullptr) continue;
     fsts[i] = fst;
     taking_part.push_back(i);
@@ -288,7 +289,7 @@ Status Merger::MergeTerm(const TermEnumerator& terms) {
   docs_.clear();
   for (size_t i : terms.Inputs()) {
     const Input& in = inputs_[i];
-    NIMBO_RETURN_IF_ERROR(readers_[i].Reset(in.sb->mem(), in.sb->Count(), terms.Value(i)));
+    NIMBO_RETURN_IF_ERROR(readers_[i].Reset(in.segment->mem(), in.segment->Count(), terms.Value(i)));
     if (in.drops == nullptr) {
       for (uint32_t d : readers_[i].Docs()) docs_.push_back(static_cast<uint32_t>(in.firstNew + d));
       continue;
@@ -402,15 +403,15 @@ Status Merger::FinishTerm(std::string_view term) {
 Status Merger::WriteFieldDocValues(uint64_t field, const std::vector<size_t>& taking_part) {
   const std::string& name = fields_inv_[field];
   const uint64_t start = w_->Count();
-  ChunkedContentCoder coder(DocValueReader::kChunkSize, new_doc_count_ - 1, w_, /*progressive_write=*/true);
+  ChunkedContentCoder coder(FieldDocValueReader::kChunkSize, new_doc_count_ - 1, w_, /*progressive_write=*/true);
   bool any = false;
   for (size_t i : taking_part) {
     NIMBO_RETURN_IF_ERROR(CheckClosing());
     const Input& in = inputs_[i];
-    const DocValueReader* template_reader = in.sb->DocValues(in.sb->FieldNumberPlusOne(name) - 1);
+    const FieldDocValueReader* template_reader = in.segment->DocValues(in.segment->FieldNumberPlusOne(name) - 1);
     if (template_reader == nullptr) continue;
     any = true;
-    DocValueReader reader = *template_reader;
+    FieldDocValueReader reader = *template_reader;
     auto add = [&](uint64_t doc, std::span<const uint8_t> value) -> Status {
       const uint64_t n = doc < in.newDocNums->size() ? (*in.newDocNums)[doc] : kDropped;
       if (n == kDropped) return {};
@@ -423,7 +424,7 @@ Status Merger::WriteFieldDocValues(uint64_t field, const std::vector<size_t>& ta
           dv_entries_.assign(stored->entries.begin(), stored->entries.end());
           for (ChunkedContentCoder::MetaData& e : dv_entries_) e.DocNum += in.firstNew;
           NIMBO_RETURN_IF_ERROR(
-              coder.AddChunk(in.firstNew / DocValueReader::kChunkSize + chunk, dv_entries_, stored->compressed));
+              coder.AddChunk(in.firstNew / FieldDocValueReader::kChunkSize + chunk, dv_entries_, stored->compressed));
           continue;
         }
       }
@@ -443,9 +444,9 @@ Status Merger::WriteFieldDocValues(uint64_t field, const std::vector<size_t>& ta
 // falls into the chunk. Its Snappy block then stays valid as it is.
 bool Merger::KeepsWholeDocValueChunk(size_t input, uint64_t chunk) const {
   const Input& in = inputs_[input];
-  constexpr uint64_t kChunk = DocValueReader::kChunkSize;
+  constexpr uint64_t kChunk = FieldDocValueReader::kChunkSize;
   if (in.drops != nullptr || in.firstNew % kChunk != 0) return false;
-  return (chunk + 1) * kChunk <= in.sb->Count() || in.firstNew + in.sb->Count() == new_doc_count_;
+  return (chunk + 1) * kChunk <= in.segment->Count() || in.firstNew + in.segment->Count() == new_doc_count_;
 }
 
 }  // namespace
@@ -462,11 +463,11 @@ Result<segment::MergeResult> MergeSegments(std::span<const std::shared_ptr<segme
   inputs.reserve(segments.size());
   for (size_t i = 0; i < segments.size(); ++i) {
     const segment::Segment& segment = *segments[i];
-    auto* sb = dynamic_cast<SegmentBase*>(segments[i].get());
-    if (sb == nullptr) return Fail(fmt::format("oops, unexpected segment type: {}", typeid(segment).name()));
+    auto* base = dynamic_cast<SegmentBase*>(segments[i].get());
+    if (base == nullptr) return Fail(fmt::format("oops, unexpected segment type: {}", typeid(segment).name()));
     const Roaring* d = i < drops.size() ? drops[i] : nullptr;
     if (d != nullptr && d->isEmpty()) d = nullptr;
-    inputs.push_back({sb, d, &result.newDocNums[i]});
+    inputs.push_back({base, d, &result.newDocNums[i]});
   }
 
   NIMBO_ASSIGN_OR_RETURN(auto file, FileWriter::Create(path, kSegmentFileMode));

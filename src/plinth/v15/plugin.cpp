@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "plinth/v15/builder.h"
 #include "plinth/v15/chunk_mode.h"
 #include "plinth/v15/file_segment.h"
 #include "plinth/v15/merger.h"
+#include "plinth/v15/segment_builder.h"
 
 namespace nimbo::plinth::v15 {
 
@@ -13,7 +13,7 @@ PlinthPlugin::PlinthPlugin() = default;
 PlinthPlugin::~PlinthPlugin() = default;
 
 Result<segment::NewSegment> PlinthPlugin::New(std::span<analysed::Document* const> documents) {
-  std::unique_ptr<Builder> builder;
+  std::unique_ptr<SegmentBuilder> builder;
   {
     std::lock_guard lock(pool_m_);
     if (!pool_.empty()) {
@@ -22,18 +22,18 @@ Result<segment::NewSegment> PlinthPlugin::New(std::span<analysed::Document* cons
     }
   }
   if (!builder) {
-    NIMBO_ASSIGN_OR_RETURN(auto created, Builder::Create());
+    NIMBO_ASSIGN_OR_RETURN(auto created, SegmentBuilder::Create());
     builder = std::move(created);
   }
-  auto sb = builder->Build(documents, kDefaultChunkMode);
+  auto built = builder->Build(documents, kDefaultChunkMode);
   // A builder that failed part-way holds half-built state: drop it.
-  if (!sb) return Fail(std::move(sb).error());
+  if (!built) return Fail(std::move(built).error());
   {
     std::lock_guard lock(pool_m_);
     pool_.push_back(std::move(builder));
   }
-  const uint64_t bytes = (*sb)->mem().size();
-  return segment::NewSegment{std::move(*sb), bytes};
+  const uint64_t bytes = (*built)->mem().size();
+  return segment::NewSegment{std::move(*built), bytes};
 }
 
 Result<std::shared_ptr<segment::Segment>> PlinthPlugin::Open(const std::string& path) {

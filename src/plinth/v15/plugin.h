@@ -13,7 +13,7 @@
 
 namespace nimbo::plinth::v15 {
 
-class Builder;
+class SegmentBuilder;
 
 class PlinthPlugin final : public segment::SegmentPlugin {
  public:
@@ -30,7 +30,7 @@ class PlinthPlugin final : public segment::SegmentPlugin {
 
  private:
   std::mutex pool_m_;
-  std::vector<std::unique_ptr<Builder>> pool_;
+  std::vector<std::unique_ptr<SegmentBuilder>> pool_;
 };
 
 }  // namespace nimbo::plinth::v15

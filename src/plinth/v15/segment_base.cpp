@@ -4,10 +4,10 @@
 
 #include <utility>
 
+#include "plinth/v15/chunked_postings_list.h"
 #include "plinth/v15/dictionary.h"
 #include "plinth/v15/dictionary_writer.h"
 #include "plinth/v15/doc_value_index.h"
-#include "plinth/v15/postings_list.h"
 #include "plinth/v15/stored_fields_reader.h"
 #include "plinth/v15/stored_value_iterator.h"
 
@@ -26,7 +26,7 @@ namespace {
 class DocVisitState final : public segment::DocVisitState {
  public:
   const SegmentBase* segment = nullptr;
-  std::vector<std::pair<uint64_t, DocValueReader>> readers;  // by requested field
+  std::vector<std::pair<uint64_t, FieldDocValueReader>> readers;  // by requested field
 };
 
 }  // namespace
@@ -59,7 +59,7 @@ Status SegmentBase::LoadDocValueReaders() {
   dv_readers_.resize(fields_inv_.size());
   for (uint64_t field = 0; field < areas.size(); ++field) {
     if (!areas[field].present()) continue;
-    NIMBO_ASSIGN_OR_RETURN(auto reader, DocValueReader::Load(mem_, areas[field].start, areas[field].end));
+    NIMBO_ASSIGN_OR_RETURN(auto reader, FieldDocValueReader::Load(mem_, areas[field].start, areas[field].end));
     dv_readers_[field].emplace(std::move(reader));
     dv_names_.push_back(fields_inv_[field]);
   }
@@ -70,7 +70,7 @@ void SegmentBase::ComputeSize() {
   uint64_t n = sizeof(SegmentBase) + mem_.size();
   for (const std::string& name : fields_inv_) n += 2 * name.size() + 2 * sizeof(std::string) + 2 * sizeof(uint64_t);
   for (const auto& r : dv_readers_) {
-    if (r) n += sizeof(DocValueReader) + r->chunk_count() * sizeof(uint64_t);
+    if (r) n += sizeof(FieldDocValueReader) + r->chunk_count() * sizeof(uint64_t);
   }
   size_ = n;
 }
@@ -120,7 +120,7 @@ Result<Roaring> SegmentBase::DocNumbers(std::span<const std::string> ids) {
     if (id > max_key) continue;
     NIMBO_ASSIGN_OR_RETURN(auto l, dict->PostingsList(id, nullptr, std::move(list)));
     list = std::move(l);
-    static_cast<const PostingsList&>(*list).OrInto(&out);
+    static_cast<const ChunkedPostingsList&>(*list).OrInto(&out);
   }
   return out;
 }
@@ -180,13 +180,15 @@ Result<std::unique_ptr<segment::DocVisitState>> SegmentBase::VisitDocValues(
     for (const std::string& name : fields) {
       const uint64_t plus_one = FieldNumberPlusOne(name);
       if (plus_one == 0) continue;
-      if (const DocValueReader* r = DocValues(plus_one - 1); r != nullptr) dvs->readers.emplace_back(plus_one - 1, *r);
+      if (const FieldDocValueReader* r = DocValues(plus_one - 1); r != nullptr) {
+        dvs->readers.emplace_back(plus_one - 1, *r);
+      }
     }
   }
   for (auto& [field, reader] : dvs->readers) {
     NIMBO_ASSIGN_OR_RETURN(auto value, reader.Value(number));
     const std::string& name = fields_inv_[field];
-    DocValueReader::ForEachTerm(value, [&](std::span<const uint8_t> term) {
+    FieldDocValueReader::ForEachTerm(value, [&](std::span<const uint8_t> term) {
       visitor(name, std::string_view(reinterpret_cast<const char*>(term.data()), term.size()));
     });
   }

@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "plinth/v15/doc_value_reader.h"
+#include "plinth/v15/field_doc_value_reader.h"
 #include "plinth/v15/footer.h"
 #include "segment/segment.h"
 #include "util/error.h"
@@ -56,7 +56,7 @@ class SegmentBase : public segment::Segment, public segment::DocValueVisitable {
   uint64_t DictLocation(uint64_t field) const { return dict_locs_[field]; }
   // The doc-value reader of a field, null when it has no doc values. A
   // template: callers read through their own copy.
-  const DocValueReader* DocValues(uint64_t field) const {
+  const FieldDocValueReader* DocValues(uint64_t field) const {
     return field < dv_readers_.size() && dv_readers_[field] ? &*dv_readers_[field] : nullptr;
   }
   // The field's dictionary FST, opened on first use; null when the field
@@ -84,7 +84,7 @@ class SegmentBase : public segment::Segment, public segment::DocValueVisitable {
   std::vector<std::string> fields_inv_;
   std::unordered_map<std::string, uint64_t, StringHash, std::equal_to<>> fields_map_;
   std::vector<uint64_t> dict_locs_;
-  std::vector<std::optional<DocValueReader>> dv_readers_;
+  std::vector<std::optional<FieldDocValueReader>> dv_readers_;
   std::vector<std::string> dv_names_;
 
   std::mutex m_;

@@ -29,27 +29,27 @@ class RawPostingsReaderTest : public testing::SegmentFixture {
   // Reads every term of `seg` both ways and compares; returns how many
   // terms were 1-hit values, so callers can tell what they covered.
   int ExpectAgreesWithSearching(segment::Segment& seg) {
-    auto& sb = dynamic_cast<SegmentBase&>(seg);
+    auto& base = dynamic_cast<SegmentBase&>(seg);
     RawPostingsReader raw;  // one reader across all terms, as a merge uses it
     std::unique_ptr<segment::PostingsList> list;
     std::unique_ptr<segment::PostingsIterator> it;
     std::vector<LocationValue> locs;
     std::vector<uint64_t> positions;
     int one_hits = 0;
-    for (uint64_t field = 0; field < sb.Fields().size(); ++field) {
-      auto fst = sb.FieldFst(field);
+    for (uint64_t field = 0; field < base.Fields().size(); ++field) {
+      auto fst = base.FieldFst(field);
       EXPECT_TRUE(fst);
       if (!fst || *fst == nullptr) continue;
-      auto dict = seg.Dictionary(sb.Fields()[field]);
+      auto dict = seg.Dictionary(base.Fields()[field]);
       EXPECT_TRUE(dict);
       weft::FSTIterator terms;
       terms.Reset(**fst, "", "", nullptr);
       for (terms.SeekToFirst(); terms.Valid(); terms.Next()) {
         const std::string term(terms.key());
         const uint64_t value = terms.value();
-        SCOPED_TRACE(sb.Fields()[field] + "/" + term);
+        SCOPED_TRACE(base.Fields()[field] + "/" + term);
         one_hits += IsOneHit(value) ? 1 : 0;
-        EXPECT_TRUE(raw.Reset(sb.mem(), sb.Count(), value));
+        EXPECT_TRUE(raw.Reset(base.mem(), base.Count(), value));
 
         auto l = (*dict)->PostingsList(term, nullptr, std::move(list));
         EXPECT_TRUE(l);
@@ -93,7 +93,7 @@ class RawPostingsReaderTest : public testing::SegmentFixture {
           EXPECT_EQ(locs.size(), w.Locations().size());
           for (size_t k = 0; k < std::min(locs.size(), w.Locations().size()); ++k) {
             const segment::Location& wl = w.Locations()[k];
-            EXPECT_EQ(sb.Fields()[locs[k].field], wl.Field());
+            EXPECT_EQ(base.Fields()[locs[k].field], wl.Field());
             EXPECT_EQ(locs[k].pos, wl.Pos());
             EXPECT_EQ(locs[k].start, wl.Start());
             EXPECT_EQ(locs[k].end, wl.End());
@@ -105,7 +105,7 @@ class RawPostingsReaderTest : public testing::SegmentFixture {
         EXPECT_EQ(std::vector<uint32_t>(raw.Docs().begin(), raw.Docs().end()), numbers);
 
         // Runs of 1, 2, 3, 1, ... documents hold the same entries back to back.
-        EXPECT_TRUE(raw.Reset(sb.mem(), sb.Count(), value));
+        EXPECT_TRUE(raw.Reset(base.mem(), base.Count(), value));
         for (size_t at = 0, len = 1; at < numbers.size(); at += len, len = len % 3 + 1) {
           len = std::min(len, numbers.size() - at);
           auto run = raw.NextEntries(len);
@@ -148,39 +148,39 @@ TEST_F(RawPostingsReaderTest, AgreesWithSearchingOnBuiltAndMergedSegments) {
 TEST_F(RawPostingsReaderTest, RefusesDocumentsBeyondTheSegment) {
   testing::Docs dense = testing::DenseCorpus(40);
   auto seg = Build(dense);
-  auto& sb = dynamic_cast<SegmentBase&>(*seg);
+  auto& base = dynamic_cast<SegmentBase&>(*seg);
   RawPostingsReader raw;
 
   auto one_hit = EncodeOneHit(7, 3);
   ASSERT_TRUE(one_hit);
-  EXPECT_TRUE(raw.Reset(sb.mem(), 8, *one_hit));
-  EXPECT_FALSE(raw.Reset(sb.mem(), 7, *one_hit));
+  EXPECT_TRUE(raw.Reset(base.mem(), 8, *one_hit));
+  EXPECT_FALSE(raw.Reset(base.mem(), 7, *one_hit));
 
   // "all" is in every document: a segment said to be one shorter has a
   // document too many.
-  auto fst = sb.FieldFst(sb.FieldNumberPlusOne("body") - 1);
+  auto fst = base.FieldFst(base.FieldNumberPlusOne("body") - 1);
   ASSERT_TRUE(fst && *fst);
   auto all = (*fst)->Get("all");
   ASSERT_TRUE(all && *all);
-  EXPECT_TRUE(raw.Reset(sb.mem(), 40, **all));
+  EXPECT_TRUE(raw.Reset(base.mem(), 40, **all));
   EXPECT_EQ(raw.Docs().size(), 40u);
-  EXPECT_FALSE(raw.Reset(sb.mem(), 39, **all));
+  EXPECT_FALSE(raw.Reset(base.mem(), 39, **all));
 }
 
 TEST_F(RawPostingsReaderTest, EntriesRunningPastTheirStreamAreErrors) {
   testing::Docs dense = testing::DenseCorpus(40);
   auto seg = Build(dense);
-  auto& sb = dynamic_cast<SegmentBase&>(*seg);
-  auto fst = sb.FieldFst(sb.FieldNumberPlusOne("body") - 1);
+  auto& base = dynamic_cast<SegmentBase&>(*seg);
+  auto fst = base.FieldFst(base.FieldNumberPlusOne("body") - 1);
   ASSERT_TRUE(fst && *fst);
   auto all = (*fst)->Get("all");
   ASSERT_TRUE(all && *all);
-  auto record = ReadPostingsRecord(sb.mem(), **all);
+  auto record = ReadPostingsRecord(base.mem(), **all);
   ASSERT_TRUE(record);
   // The frequency stream ends where the location stream (or the record)
   // begins; its last byte, the last document's norm, made to announce one
   // more byte, runs the final entry past the stream.
-  std::vector<uint8_t> bytes(sb.mem().begin(), sb.mem().end());
+  std::vector<uint8_t> bytes(base.mem().begin(), base.mem().end());
   const uint64_t freq_end = record->locOffset != 0 ? record->locOffset : **all;
   bytes[freq_end - 1] |= 0x80;
 
@@ -204,7 +204,7 @@ TEST_F(RawPostingsReaderTest, EntriesRunningPastTheirStreamAreErrors) {
   ASSERT_FALSE(raw.status());
   EXPECT_NE(raw.status().error().message().find("error reading"), std::string::npos)
       << raw.status().error().message();
-  ASSERT_TRUE(raw.Reset(sb.mem(), 40, **all));
+  ASSERT_TRUE(raw.Reset(base.mem(), 40, **all));
   walked = 0;
   for (raw.SeekToFirst(); raw.Valid(); raw.Next()) ++walked;
   EXPECT_EQ(walked, 40);
@@ -212,8 +212,8 @@ TEST_F(RawPostingsReaderTest, EntriesRunningPastTheirStreamAreErrors) {
 
   // The searching iterator over the same bytes stops the same way, for good.
   std::vector<uint64_t> dict_locs;
-  for (uint64_t f = 0; f < sb.Fields().size(); ++f) dict_locs.push_back(sb.DictLocation(f));
-  auto damaged = MemorySegment::InitSegmentBase(bytes, 0, sb.layout(), sb.Fields(), dict_locs);
+  for (uint64_t f = 0; f < base.Fields().size(); ++f) dict_locs.push_back(base.DictLocation(f));
+  auto damaged = MemorySegment::InitSegmentBase(bytes, 0, base.layout(), base.Fields(), dict_locs);
   ASSERT_TRUE(damaged) << damaged.error().message();
   auto dict = (*damaged)->Dictionary("body");
   ASSERT_TRUE(dict);

@@ -218,10 +218,10 @@ TEST_F(SegmentReadTest, LayoutOfTheSmallestSegments) {
 
   // No documents: field records, field index and footer only.
   auto empty = Build(Docs{});
-  const auto& sb = static_cast<SegmentBase&>(*empty);
-  EXPECT_EQ(sb.layout().docValueOffset, 0u);
-  EXPECT_EQ(sb.layout().fieldsIndexOffset, sb.mem().size() - 8);
-  EXPECT_EQ(sb.DictLocation(0), 0u);
+  const auto& base = static_cast<SegmentBase&>(*empty);
+  EXPECT_EQ(base.layout().docValueOffset, 0u);
+  EXPECT_EQ(base.layout().fieldsIndexOffset, base.mem().size() - 8);
+  EXPECT_EQ(base.DictLocation(0), 0u);
 }
 
 TEST_F(SegmentReadTest, DictionaryOrdersTermsByUnsignedBytesBeyondTheirFirstEight) {
@@ -263,10 +263,10 @@ TEST_F(SegmentReadTest, DocValueAreaStartsWithEmptyChunksBeforeTheFirstValue) {
     docs.push_back(std::make_unique<FakeDocument>(std::to_string(i), fields));
   }
   auto seg = Build(docs);
-  const auto& sb = static_cast<SegmentBase&>(*seg);
+  const auto& base = static_cast<SegmentBase&>(*seg);
   // The doc-value index: "_id" absent, then "dv".
-  const auto mem = sb.mem();
-  size_t pos = sb.layout().docValueOffset;
+  const auto mem = base.mem();
+  size_t pos = base.layout().docValueOffset;
   auto uvarint = [&] {
     uint64_t v = 0;
     for (int shift = 0;; shift += 7) {

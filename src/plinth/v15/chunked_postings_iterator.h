@@ -24,13 +24,13 @@
 
 namespace nimbo::plinth::v15 {
 
-class PostingsList;
+class ChunkedPostingsList;
 
-class PostingsIterator final : public segment::PostingsIterator, public segment::OptimizablePostingsIterator {
+class ChunkedPostingsIterator final : public segment::PostingsIterator, public segment::OptimizablePostingsIterator {
  public:
   // Starts over on `list`, standing nowhere; fails when the list's entry
   // streams do not open.
-  Status Reset(const PostingsList& list, bool freq_norm, bool locations);
+  Status Reset(const ChunkedPostingsList& list, bool freq_norm, bool locations);
 
   void SeekToFirst() override { Seek(0); }
   void Seek(uint64_t number) override {
@@ -59,7 +59,7 @@ class PostingsIterator final : public segment::PostingsIterator, public segment:
   // Reads the entries of the document the decoders stand on.
   Status ReadEntry();
 
-  const PostingsList* list_ = nullptr;
+  const ChunkedPostingsList* list_ = nullptr;
   bool one_hit_ = false;
   bool one_hit_consumed_ = true;
   bool include_freq_norm_ = false;

@@ -21,13 +21,13 @@
 
 namespace nimbo::plinth::v15 {
 
-class DocValueReader {
+class FieldDocValueReader {
  public:
   // Documents per chunk, whatever the segment's chunk mode.
   static constexpr uint64_t kChunkSize = 1024;
 
   // Loads the area [start, end) of `segment`: its chunk count and offsets.
-  static Result<DocValueReader> Load(std::span<const uint8_t> segment, uint64_t start, uint64_t end);
+  static Result<FieldDocValueReader> Load(std::span<const uint8_t> segment, uint64_t start, uint64_t end);
 
   uint64_t chunk_count() const { return chunk_ends_.size(); }
 

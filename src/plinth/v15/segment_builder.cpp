@@ -1,4 +1,4 @@
-#include "plinth/v15/builder.h"
+#include "plinth/v15/segment_builder.h"
 
 #include <fmt/core.h>
 
@@ -43,19 +43,19 @@ void VisitAllFields(const analysed::Document& doc, F&& f) {
 
 }  // namespace
 
-Result<std::unique_ptr<Builder>> Builder::Create() {
+Result<std::unique_ptr<SegmentBuilder>> SegmentBuilder::Create() {
   NIMBO_ASSIGN_OR_RETURN(auto dict, DictionaryWriter::New());
-  return std::unique_ptr<Builder>(new Builder(std::move(dict)));
+  return std::unique_ptr<SegmentBuilder>(new SegmentBuilder(std::move(dict)));
 }
 
-uint32_t Builder::DefineField(std::string_view name) {
+uint32_t SegmentBuilder::DefineField(std::string_view name) {
   if (auto it = fields_map_.find(name); it != fields_map_.end()) return static_cast<uint32_t>(it->second - 1);
   fields_map_.emplace(std::string(name), fields_inv_.size() + 1);
   fields_inv_.emplace_back(name);
   return static_cast<uint32_t>(fields_inv_.size() - 1);
 }
 
-void Builder::NumberFields(std::span<analysed::Document* const> documents) {
+void SegmentBuilder::NumberFields(std::span<analysed::Document* const> documents) {
   visited_fields_.clear();
   visit_begin_.clear();
   plain_begin_.clear();
@@ -87,7 +87,7 @@ void Builder::NumberFields(std::span<analysed::Document* const> documents) {
   if (doc_field_merged_.size() < n) doc_field_merged_.resize(n);
 }
 
-void Builder::AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits, const analysed::TokenFreq& term) {
+void SegmentBuilder::AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits, const analysed::TokenFreq& term) {
   const auto [list, inserted] =
       dicts_[field].Intern(term.Term, term.Hash(), static_cast<uint32_t>(list_counts_.size()));
   if (inserted) list_counts_.push_back(0);
@@ -122,7 +122,7 @@ void Builder::AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits, const
                        static_cast<uint32_t>(loc_bytes_.size() - loc_begin), term.Frequency(), loc_begin});
 }
 
-Status Builder::CollectPostings(std::span<analysed::Document* const> documents) {
+Status SegmentBuilder::CollectPostings(std::span<analysed::Document* const> documents) {
   postings_.clear();
   loc_bytes_.clear();
   list_counts_.clear();
@@ -176,7 +176,7 @@ Status Builder::CollectPostings(std::span<analysed::Document* const> documents) 
 // so the keys are put in prefix order by a radix sort (one pass per
 // prefix byte that not all keys share), and only runs of equal prefixes
 // are then compared as strings.
-void Builder::SortKeys(std::vector<TermKey>* keys, std::vector<TermKey>* scratch) {
+void SegmentBuilder::SortKeys(std::vector<TermKey>* keys, std::vector<TermKey>* scratch) {
   const size_t n = keys->size();
   std::array<std::array<uint32_t, 256>, 8> counts{};
   for (const TermKey& k : *keys) {
@@ -200,7 +200,7 @@ void Builder::SortKeys(std::vector<TermKey>* keys, std::vector<TermKey>* scratch
   }
 }
 
-void Builder::SortTerms() {
+void SegmentBuilder::SortTerms() {
   list_rank_.resize(list_counts_.size());
   uint32_t rank = 0;
   for (uint64_t field = 0; field < fields_inv_.size(); ++field) {
@@ -221,7 +221,7 @@ void Builder::SortTerms() {
 // document order, so each list's postings stay in document order, and the
 // lists come in the order they are written, so writing reads grouped_
 // front to back.
-void Builder::GroupPostingsByList() {
+void SegmentBuilder::GroupPostingsByList() {
   list_starts_.assign(list_counts_.size() + 1, 0);
   for (size_t id = 0; id < list_counts_.size(); ++id) list_starts_[list_rank_[id] + 1] = list_counts_[id];
   for (size_t r = 1; r < list_starts_.size(); ++r) list_starts_[r] += list_starts_[r - 1];
@@ -230,7 +230,7 @@ void Builder::GroupPostingsByList() {
   for (const Posting& p : postings_) grouped_[list_next_[list_rank_[p.list]]++] = p;
 }
 
-Status Builder::WriteStoredFields(std::span<analysed::Document* const> documents, CountHashWriter* w) {
+Status SegmentBuilder::WriteStoredFields(std::span<analysed::Document* const> documents, CountHashWriter* w) {
   stored_.Reset();
   for (uint64_t d = 0; d < documents.size(); ++d) {
     const analysed::Document* doc = documents[d];
@@ -260,7 +260,7 @@ Status Builder::WriteStoredFields(std::span<analysed::Document* const> documents
   return {};
 }
 
-Status Builder::WriteField(uint64_t field, uint64_t num_docs, CountHashWriter* w) {
+Status SegmentBuilder::WriteField(uint64_t field, uint64_t num_docs, CountHashWriter* w) {
   const bool doc_values = include_doc_values_[field];
   if (doc_values) {
     doc_values_.resize(num_docs);
@@ -300,7 +300,7 @@ Status Builder::WriteField(uint64_t field, uint64_t num_docs, CountHashWriter* w
   NIMBO_ASSIGN_OR_RETURN(dict_locs_[field], dict_->Finish(w));
 
   if (!doc_values) return {};
-  ChunkedContentCoder coder(DocValueReader::kChunkSize, num_docs - 1, w, /*progressive_write=*/false);
+  ChunkedContentCoder coder(FieldDocValueReader::kChunkSize, num_docs - 1, w, /*progressive_write=*/false);
   for (uint64_t d = 0; d < num_docs; ++d) {
     if (!doc_values_[d].empty()) NIMBO_RETURN_IF_ERROR(coder.Add(d, Bytes(doc_values_[d])));
   }
@@ -311,7 +311,7 @@ Status Builder::WriteField(uint64_t field, uint64_t num_docs, CountHashWriter* w
   return {};
 }
 
-Status Builder::WritePostingsAndDocValues(uint64_t num_docs, CountHashWriter* w) {
+Status SegmentBuilder::WritePostingsAndDocValues(uint64_t num_docs, CountHashWriter* w) {
   dict_locs_.assign(fields_inv_.size(), 0);
   dv_areas_.assign(fields_inv_.size(), DocValueArea{});
   if (num_docs == 0) {
@@ -329,8 +329,8 @@ Status Builder::WritePostingsAndDocValues(uint64_t num_docs, CountHashWriter* w)
   return {};
 }
 
-Result<std::shared_ptr<MemorySegment>> Builder::Build(std::span<analysed::Document* const> documents,
-                                                    uint32_t chunk_mode) {
+Result<std::shared_ptr<MemorySegment>> SegmentBuilder::Build(std::span<analysed::Document* const> documents,
+                                                             uint32_t chunk_mode) {
   chunk_mode_ = chunk_mode;
   layout_ = SegmentLayout{};
   layout_.chunkMode = chunk_mode;
@@ -349,13 +349,13 @@ Result<std::shared_ptr<MemorySegment>> Builder::Build(std::span<analysed::Docume
 
   const uint64_t out_size = out.size();
   const uint32_t crc = ExtendCrc32(0, out);
-  NIMBO_ASSIGN_OR_RETURN(auto sb,
+  NIMBO_ASSIGN_OR_RETURN(auto segment,
                          MemorySegment::InitSegmentBase(std::move(out), crc, layout_, fields_inv_, dict_locs_));
   Reset(documents.size(), out_size);
-  return sb;
+  return segment;
 }
 
-void Builder::Reset(uint64_t num_docs, uint64_t out_size) {
+void SegmentBuilder::Reset(uint64_t num_docs, uint64_t out_size) {
   fields_map_.clear();
   fields_inv_.clear();
   for (auto& d : dicts_) d.Clear();

@@ -17,12 +17,12 @@
 namespace nimbo::plinth::v15 {
 
 class SegmentBase;
-class PostingsIterator;
+class ChunkedPostingsIterator;
 
-class PostingsList final : public segment::PostingsList {
+class ChunkedPostingsList final : public segment::PostingsList {
  public:
-  // Empties the list for a term of `sb`; the bitmap's storage is kept.
-  void Reset(const SegmentBase* sb, const Roaring* excluded);
+  // Empties the list for a term of `segment`; the bitmap's storage is kept.
+  void Reset(const SegmentBase* segment, const Roaring* excluded);
   // Fills the list from a dictionary value: a 1-hit value or the offset of
   // a postings record.
   Status Read(uint64_t value);
@@ -36,10 +36,10 @@ class PostingsList final : public segment::PostingsList {
   void OrInto(Roaring* out) const;
 
  private:
-  friend class PostingsIterator;
+  friend class ChunkedPostingsIterator;
   enum class Mode : uint8_t { kEmpty, kOneHit, kBitmap };
 
-  const SegmentBase* sb_ = nullptr;
+  const SegmentBase* segment_ = nullptr;
   const Roaring* excluded_ = nullptr;
   Mode mode_ = Mode::kEmpty;
   uint64_t freq_offset_ = 0;

@@ -1,4 +1,4 @@
-#include "plinth/v15/doc_value_reader.h"
+#include "plinth/v15/field_doc_value_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ std::vector<uint8_t> OneChunkArea(std::vector<uint8_t> chunk, uint64_t chunk_end
 
 using Visits = std::vector<std::pair<uint64_t, std::string>>;
 
-Visits VisitAll(DocValueReader& reader) {
+Visits VisitAll(FieldDocValueReader& reader) {
   Visits out;
   auto status = reader.ForEachValue([&](uint64_t doc, std::span<const uint8_t> value) -> Status {
     out.emplace_back(doc, AsString(value));
@@ -66,14 +66,14 @@ Visits VisitAll(DocValueReader& reader) {
   return out;
 }
 
-TEST(DocValueReader, ReadsEveryDocumentsValueInAnyOrder) {
+TEST(FieldDocValueReader, ReadsEveryDocumentsValueInAnyOrder) {
   std::map<uint64_t, std::string> values;
   for (uint64_t d = 2048; d < 6000; d += 5) {
     if (d / 1024 == 3) continue;  // a chunk without values
     values[d] = "t" + std::to_string(d % 17) + "\xff" + "u" + std::to_string(d) + "\xff";
   }
   const Area a = WriteArea(5999, values);
-  auto reader = DocValueReader::Load(a.segment, a.start, a.end);
+  auto reader = FieldDocValueReader::Load(a.segment, a.start, a.end);
   ASSERT_TRUE(reader) << reader.error().message();
   EXPECT_EQ(reader->chunk_count(), 6u);
   // Jumping between chunks reloads them; every document answers its value.
@@ -86,25 +86,25 @@ TEST(DocValueReader, ReadsEveryDocumentsValueInAnyOrder) {
   for (const auto& [d, value] : values) EXPECT_EQ(AsString(*reader->Value(d)), value);
 
   std::vector<std::string> terms;
-  DocValueReader::ForEachTerm(*reader->Value(2053), [&](auto t) { terms.push_back(AsString(t)); });
+  FieldDocValueReader::ForEachTerm(*reader->Value(2053), [&](auto t) { terms.push_back(AsString(t)); });
   EXPECT_EQ(terms, (std::vector<std::string>{"t13", "u2053"}));
 
   // A copy keeps its own loaded chunk.
-  DocValueReader copy = *reader;
+  FieldDocValueReader copy = *reader;
   EXPECT_EQ(AsString(*copy.Value(4100)), values[4100]);
   EXPECT_EQ(AsString(*reader->Value(2048)), values[2048]);
 }
 
 // Written chunks are walked entry by entry; a chunk whose documents do not
 // ascend within it is read as Value reads it, document by document.
-TEST(DocValueReader, ForEachValueVisitsWhatValueAnswers) {
+TEST(FieldDocValueReader, ForEachValueVisitsWhatValueAnswers) {
   std::map<uint64_t, std::string> values;
   for (uint64_t d = 0; d < 3000; d += 7) {
     if (d / 1024 == 1) continue;                       // a chunk without values
     values[d] = d % 5 == 0 ? "" : "v" + std::to_string(d) + "\xff";  // empty values are skipped
   }
   const Area a = WriteArea(2999, values);
-  auto reader = DocValueReader::Load(a.segment, a.start, a.end);
+  auto reader = FieldDocValueReader::Load(a.segment, a.start, a.end);
   ASSERT_TRUE(reader) << reader.error().message();
   Visits want;
   for (const auto& [d, v] : values) {
@@ -117,7 +117,7 @@ TEST(DocValueReader, ForEachValueVisitsWhatValueAnswers) {
   const std::vector<uint8_t> chunk = {0x03, 0x02, 0x02, 0x01, 0x04, 0x02, 0x06,
                                       0x06, 0x14, 'a', 'a', 'b', 'b', 'c', 'c'};
   const auto shuffled = OneChunkArea(chunk, chunk.size(), 1, 1);
-  auto odd = DocValueReader::Load(shuffled, 0, shuffled.size());
+  auto odd = FieldDocValueReader::Load(shuffled, 0, shuffled.size());
   ASSERT_TRUE(odd) << odd.error().message();
   EXPECT_EQ(VisitAll(*odd), (Visits{{2, "cc"}, {2, "cc"}}));
 }
@@ -125,7 +125,7 @@ TEST(DocValueReader, ForEachValueVisitsWhatValueAnswers) {
 // A merge copies a chunk whole when it keeps all its documents: the area
 // it writes must be what re-adding the values would write, chunk 0 and
 // empty chunks included, also when the documents move by whole chunks.
-TEST(DocValueReader, StoredChunksCopyIntoTheAreaReAddingWouldWrite) {
+TEST(FieldDocValueReader, StoredChunksCopyIntoTheAreaReAddingWouldWrite) {
   std::map<uint64_t, std::string> values, non_empty_moved;
   constexpr uint64_t kMove = 2048;
   for (uint64_t d = 1030; d < 5000; d += 3) {
@@ -136,7 +136,7 @@ TEST(DocValueReader, StoredChunksCopyIntoTheAreaReAddingWouldWrite) {
     if (!values[d].empty()) non_empty_moved[d + kMove] = values[d];
   }
   const Area a = WriteArea(4999, values);
-  auto reader = DocValueReader::Load(a.segment, a.start, a.end);
+  auto reader = FieldDocValueReader::Load(a.segment, a.start, a.end);
   ASSERT_TRUE(reader) << reader.error().message();
 
   std::vector<uint8_t> copied;
@@ -166,26 +166,26 @@ TEST(DocValueReader, StoredChunksCopyIntoTheAreaReAddingWouldWrite) {
   EXPECT_EQ(copied, std::vector<uint8_t>(want.segment.begin() + want.start, want.segment.begin() + want.end));
 }
 
-TEST(DocValueReader, FieldWithoutValuesAnswersEmptyValues) {
+TEST(FieldDocValueReader, FieldWithoutValuesAnswersEmptyValues) {
   const Area a = WriteArea(10, {});
-  auto reader = DocValueReader::Load(a.segment, a.start, a.end);
+  auto reader = FieldDocValueReader::Load(a.segment, a.start, a.end);
   ASSERT_TRUE(reader) << reader.error().message();
   auto v = reader->Value(3);
   ASSERT_TRUE(v);
   EXPECT_TRUE(v->empty());
 }
 
-TEST(DocValueReader, RejectsCorruptAreas) {
-  EXPECT_EQ(DocValueReader::Load(std::vector<uint8_t>(100), 4, 20).error().message(),
+TEST(FieldDocValueReader, RejectsCorruptAreas) {
+  EXPECT_EQ(FieldDocValueReader::Load(std::vector<uint8_t>(100), 4, 20).error().message(),
             "loadFieldDocValueReader: fieldDvLoc too small: 20-4");
-  EXPECT_FALSE(DocValueReader::Load(std::vector<uint8_t>(100), 4, 101)) << "area past the segment";
+  EXPECT_FALSE(FieldDocValueReader::Load(std::vector<uint8_t>(100), 4, 101)) << "area past the segment";
 
   const auto area = OneChunkArea;
   // One entry (document 1, value end 2) and the Snappy block of "a\xff".
   const std::vector<uint8_t> good = {0x01, 0x01, 0x02, 0x02, 0x04, 'a', 0xFF};
   {
     const auto a = area(good, good.size(), 1, 1);
-    auto reader = DocValueReader::Load(a, 0, a.size());
+    auto reader = FieldDocValueReader::Load(a, 0, a.size());
     ASSERT_TRUE(reader);
     EXPECT_EQ(AsString(*reader->Value(1)), "a\xff");
   }
@@ -211,7 +211,7 @@ TEST(DocValueReader, RejectsCorruptAreas) {
        "doc values: corrupt compressed block", false},
   };
   for (const Case& c : cases) {
-    auto reader = DocValueReader::Load(c.area, 0, c.area.size());
+    auto reader = FieldDocValueReader::Load(c.area, 0, c.area.size());
     if (c.at_load) {
       ASSERT_FALSE(reader) << c.what;
       EXPECT_EQ(reader.error().message(), c.error) << c.what;

@@ -1,4 +1,4 @@
-#include "plinth/v15/doc_value_reader.h"
+#include "plinth/v15/field_doc_value_reader.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@
 
 namespace nimbo::plinth::v15 {
 
-Result<DocValueReader> DocValueReader::Load(std::span<const uint8_t> segment, uint64_t start, uint64_t end) {
+Result<FieldDocValueReader> FieldDocValueReader::Load(std::span<const uint8_t> segment, uint64_t start, uint64_t end) {
   if (end <= start || end - start <= 16) {
     return Fail(fmt::format("loadFieldDocValueReader: fieldDvLoc too small: {}-{}", end, start));
   }
@@ -25,7 +25,7 @@ Result<DocValueReader> DocValueReader::Load(std::span<const uint8_t> segment, ui
   // list's length also keeps a corrupt count from sizing the vector.
   if (offsets_len > chunks_len || count > offsets_len) return Fail("corrupted chunk offset during segment load");
 
-  DocValueReader reader;
+  FieldDocValueReader reader;
   ByteReader offsets = *ByteReader::At(area.first(chunks_len), chunks_len - offsets_len);
   reader.chunk_ends_.reserve(count);
   uint64_t prev = 0;
@@ -39,7 +39,7 @@ Result<DocValueReader> DocValueReader::Load(std::span<const uint8_t> segment, ui
   return reader;
 }
 
-Status DocValueReader::LoadChunk(uint64_t chunk) {
+Status FieldDocValueReader::LoadChunk(uint64_t chunk) {
   loaded_ = kNoChunk;
   entries_.clear();
   compressed_ = {};
@@ -65,12 +65,12 @@ Status DocValueReader::LoadChunk(uint64_t chunk) {
   return {};
 }
 
-Status DocValueReader::ForEachValue(const ValueVisitor& f) {
+Status FieldDocValueReader::ForEachValue(const ValueVisitor& f) {
   for (uint64_t chunk = 0; chunk < chunk_ends_.size(); ++chunk) NIMBO_RETURN_IF_ERROR(ForEachValueInChunk(chunk, f));
   return {};
 }
 
-Status DocValueReader::ForEachValueInChunk(uint64_t chunk, const ValueVisitor& f) {
+Status FieldDocValueReader::ForEachValueInChunk(uint64_t chunk, const ValueVisitor& f) {
   NIMBO_RETURN_IF_ERROR(LoadChunk(chunk));
   if (EntriesInPlace(chunk)) {
     // Each value runs from the previous entry's end to its own: walk them
@@ -90,7 +90,7 @@ Status DocValueReader::ForEachValueInChunk(uint64_t chunk, const ValueVisitor& f
   return {};
 }
 
-Result<std::optional<DocValueReader::StoredChunk>> DocValueReader::Stored(uint64_t chunk) {
+Result<std::optional<FieldDocValueReader::StoredChunk>> FieldDocValueReader::Stored(uint64_t chunk) {
   NIMBO_RETURN_IF_ERROR(LoadChunk(chunk));
   if (entries_.empty() || !EntriesInPlace(chunk)) return std::nullopt;
   uint64_t start = 0;
@@ -102,7 +102,7 @@ Result<std::optional<DocValueReader::StoredChunk>> DocValueReader::Stored(uint64
   return StoredChunk{entries_, compressed_};
 }
 
-bool DocValueReader::EntriesInPlace(uint64_t chunk) const {
+bool FieldDocValueReader::EntriesInPlace(uint64_t chunk) const {
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (entries_[i].DocNum / kChunkSize != chunk) return false;
     if (i > 0 && entries_[i].DocNum <= entries_[i - 1].DocNum) return false;
@@ -110,7 +110,7 @@ bool DocValueReader::EntriesInPlace(uint64_t chunk) const {
   return true;
 }
 
-Result<std::span<const uint8_t>> DocValueReader::Value(uint64_t doc_num) {
+Result<std::span<const uint8_t>> FieldDocValueReader::Value(uint64_t doc_num) {
   const uint64_t chunk = doc_num / kChunkSize;
   if (chunk >= chunk_ends_.size()) return std::span<const uint8_t>{};
   if (chunk != loaded_) NIMBO_RETURN_IF_ERROR(LoadChunk(chunk));
@@ -121,7 +121,7 @@ Result<std::span<const uint8_t>> DocValueReader::Value(uint64_t doc_num) {
   return ValueAt(doc_num, start, it->DocDvOffset);
 }
 
-Result<std::span<const uint8_t>> DocValueReader::ValueAt(uint64_t doc_num, uint64_t start, uint64_t end) {
+Result<std::span<const uint8_t>> FieldDocValueReader::ValueAt(uint64_t doc_num, uint64_t start, uint64_t end) {
   if (end < start) {
     return Fail(fmt::format("doc values: value of document {} ends at {} before its start {}", doc_num, end, start));
   }

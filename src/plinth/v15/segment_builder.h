@@ -1,9 +1,10 @@
 #pragma once
 // Builds an in-memory segment from one batch of analysed documents.
 //
-// A Builder is the reusable state of one build: maps, entry arrays, coders,
-// buffers and the dictionary writer keep their storage from build to
-// build, so a warmed-up builder allocates little beyond the output buffer.
+// A SegmentBuilder is the reusable state of one build: maps, entry arrays,
+// coders, buffers and the dictionary writer keep their storage from build
+// to build, so a warmed-up builder allocates little beyond the output
+// buffer.
 // Not safe for concurrent use; the plugin pools builders.
 
 #include <cstdint>
@@ -29,9 +30,9 @@
 
 namespace nimbo::plinth::v15 {
 
-class Builder {
+class SegmentBuilder {
  public:
-  static Result<std::unique_ptr<Builder>> Create();
+  static Result<std::unique_ptr<SegmentBuilder>> Create();
 
   // Builds the segment of `documents` (each already analysed and carrying
   // its "_id" field); a document's position is its local number. The
@@ -64,7 +65,7 @@ class Builder {
     uint32_t list;
   };
 
-  explicit Builder(std::unique_ptr<DictionaryWriter> dict) : dict_(std::move(dict)) {}
+  explicit SegmentBuilder(std::unique_ptr<DictionaryWriter> dict) : dict_(std::move(dict)) {}
 
   uint32_t DefineField(std::string_view name);
   void NumberFields(std::span<analysed::Document* const> documents);

@@ -1,10 +1,10 @@
-#include "plinth/v15/postings_iterator.h"
+#include "plinth/v15/chunked_postings_iterator.h"
 
 #include <fmt/core.h>
 
 #include <utility>
 
-#include "plinth/v15/postings_list.h"
+#include "plinth/v15/chunked_postings_list.h"
 #include "plinth/v15/segment_base.h"
 
 namespace nimbo::plinth::v15 {
@@ -15,7 +15,7 @@ Error Explain(const char* what, const Error& e) { return Error(fmt::format("{}: 
 
 }  // namespace
 
-Status PostingsIterator::Reset(const PostingsList& list, bool freq_norm, bool locations) {
+Status ChunkedPostingsIterator::Reset(const ChunkedPostingsList& list, bool freq_norm, bool locations) {
   ClearState();
   list_ = &list;
   include_freq_norm_ = freq_norm || locations;
@@ -33,23 +33,23 @@ Status PostingsIterator::Reset(const PostingsList& list, bool freq_norm, bool lo
   roaring_bitmap_clear(&actual_bm_.roaring);
   all_.Clear();
   actual_.Clear();
-  one_hit_ = list.mode_ == PostingsList::Mode::kOneHit;
+  one_hit_ = list.mode_ == ChunkedPostingsList::Mode::kOneHit;
   one_hit_consumed_ = true;
 
   switch (list.mode_) {
-    case PostingsList::Mode::kEmpty:
+    case ChunkedPostingsList::Mode::kEmpty:
       return {};
-    case PostingsList::Mode::kOneHit:
+    case ChunkedPostingsList::Mode::kOneHit:
       one_hit_consumed_ =
           list.excluded_ != nullptr && list.excluded_->contains(static_cast<uint32_t>(list.doc_num_1hit_));
       return {};
-    case PostingsList::Mode::kBitmap:
+    case ChunkedPostingsList::Mode::kBitmap:
       break;
   }
   chunk_size_ = list.chunk_size_;
   postings_ = &list.postings_;
-  if (include_freq_norm_) NIMBO_RETURN_IF_ERROR(freq_decoder_.Reset(list.sb_->mem(), list.freq_offset_));
-  if (include_locs_) NIMBO_RETURN_IF_ERROR(loc_decoder_.Reset(list.sb_->mem(), list.loc_offset_));
+  if (include_freq_norm_) NIMBO_RETURN_IF_ERROR(freq_decoder_.Reset(list.segment_->mem(), list.freq_offset_));
+  if (include_locs_) NIMBO_RETURN_IF_ERROR(loc_decoder_.Reset(list.segment_->mem(), list.loc_offset_));
   all_.Reset(*postings_);
   all_.SeekToFirst();
   if (list.excluded_ != nullptr && !list.excluded_->isEmpty()) {
@@ -63,7 +63,7 @@ Status PostingsIterator::Reset(const PostingsList& list, bool freq_norm, bool lo
   return {};
 }
 
-void PostingsIterator::Step(uint64_t target) {
+void ChunkedPostingsIterator::Step(uint64_t target) {
   // The common step: the next document of an unfiltered list, inside the
   // loaded chunk, where the decoders already stand on its entry.
   if (fast_path_ && all_.Valid()) {
@@ -88,7 +88,7 @@ void PostingsIterator::Step(uint64_t target) {
   posting_.Reset(**n, frequency_, static_cast<uint32_t>(norm_bits_), segment::Posting::NormForm::kFieldLength);
   if (include_locs_ && has_locs_) {
     locs_.clear();
-    const auto& fields = list_->sb_->Fields();
+    const auto& fields = list_->segment_->Fields();
     for (const LocationValue& l : loc_values_) {
       std::string_view field = l.field < fields.size() ? std::string_view(fields[l.field]) : std::string_view();
       locs_.emplace_back(field, l.pos, l.start, l.end,
@@ -99,7 +99,7 @@ void PostingsIterator::Step(uint64_t target) {
   SetValid(true);
 }
 
-Result<std::optional<uint64_t>> PostingsIterator::NextDocNum(uint64_t target) {
+Result<std::optional<uint64_t>> ChunkedPostingsIterator::NextDocNum(uint64_t target) {
   if (one_hit_) {
     if (one_hit_consumed_) return std::nullopt;
     one_hit_consumed_ = true;
@@ -135,7 +135,7 @@ Result<std::optional<uint64_t>> PostingsIterator::NextDocNum(uint64_t target) {
   return n;
 }
 
-Status PostingsIterator::LoadChunk(uint64_t chunk) {
+Status ChunkedPostingsIterator::LoadChunk(uint64_t chunk) {
   auto f = freq_decoder_.Chunk(chunk);
   if (!f) return Fail(Explain("error loading chunk", f.error()));
   freq_ = ByteReader(*f);
@@ -150,7 +150,7 @@ Status PostingsIterator::LoadChunk(uint64_t chunk) {
   return {};
 }
 
-Status PostingsIterator::SeekEntry(uint64_t n) {
+Status ChunkedPostingsIterator::SeekEntry(uint64_t n) {
   // `all_` follows the decoders: while it stands in the loaded chunk, its
   // current document is the one whose entry comes next.
   if (curr_chunk_ != kNoChunk && n >= chunk_start_ && n < chunk_end_ && all_.Valid() && all_.doc() <= n) {
@@ -172,7 +172,7 @@ Status PostingsIterator::SeekEntry(uint64_t n) {
   return {};
 }
 
-Status PostingsIterator::SkipEntry() {
+Status ChunkedPostingsIterator::SkipEntry() {
   auto head = freq_.Uvarint();
   if (!head) return Fail(Explain("error optimized currChunkNext", Explain("error reading freqHasLocs", head.error())));
   if (*head > 1) {
@@ -187,7 +187,7 @@ Status PostingsIterator::SkipEntry() {
   return {};
 }
 
-Status PostingsIterator::ReadEntry() {
+Status ChunkedPostingsIterator::ReadEntry() {
   auto entry = ReadFreqNormEntry(&freq_);
   if (!entry) [[unlikely]] return Fail(std::move(entry).error());
   frequency_ = entry->freq;
@@ -197,23 +197,23 @@ Status PostingsIterator::ReadEntry() {
   return {};
 }
 
-uint64_t PostingsIterator::Size() const {
-  return sizeof(PostingsIterator) + posting_.Size() + locs_.capacity() * sizeof(segment::Location) +
+uint64_t ChunkedPostingsIterator::Size() const {
+  return sizeof(ChunkedPostingsIterator) + posting_.Size() + locs_.capacity() * sizeof(segment::Location) +
          array_positions_.capacity() * sizeof(uint64_t) + loc_values_.capacity() * sizeof(LocationValue);
 }
 
-const Roaring& PostingsIterator::ActualBitmap() const {
+const Roaring& ChunkedPostingsIterator::ActualBitmap() const {
   static const Roaring kEmpty;
   if (!actual_is_postings_) return actual_bm_;
   return postings_ != nullptr ? *postings_ : kEmpty;
 }
 
-std::optional<uint64_t> PostingsIterator::DocNum1Hit() const {
+std::optional<uint64_t> ChunkedPostingsIterator::DocNum1Hit() const {
   if (one_hit_ && !one_hit_consumed_) return list_->doc_num_1hit_;
   return std::nullopt;
 }
 
-void PostingsIterator::ReplaceActual(Roaring actual) {
+void ChunkedPostingsIterator::ReplaceActual(Roaring actual) {
   if (postings_ == nullptr) return;
   actual_bm_ = std::move(actual);
   actual_is_postings_ = false;
