@@ -22,8 +22,8 @@
 #include <random>
 #include <thread>
 
+#include "karst_test_util.h"
 #include "test_seed.h"
-#include "test_util.h"
 
 namespace nimbo::karst {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "karst/meta.h"
 #include "karst/page.h"
-#include "test_util.h"
+#include "karst_test_util.h"
 
 namespace nimbo::karst {
 namespace {

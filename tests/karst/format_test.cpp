@@ -7,7 +7,7 @@
 #include "karst/freelist.h"
 #include "karst/meta.h"
 #include "karst/page.h"
-#include "test_util.h"
+#include "karst_test_util.h"
 
 namespace nimbo::karst {
 namespace {

@@ -8,7 +8,7 @@
 #include <random>
 #include <thread>
 
-#include "test_util.h"
+#include "karst_test_util.h"
 
 namespace nimbo::karst {
 namespace {

@@ -13,11 +13,11 @@ namespace {
 
 // Walks dictionary keys, counting each key's documents through a scratch
 // list. The entry's term is a view of the key walk's own key.
-class DictionaryIterator final : public segment::DictionaryIterator {
+class FstDictionaryIterator final : public segment::DictionaryIterator {
  public:
   // A null `fst` has no terms.
-  DictionaryIterator(const SegmentBase* segment, const weft::FST* fst, const weft::Automaton* automaton,
-                     std::string_view start, std::string_view end)
+  FstDictionaryIterator(const SegmentBase* segment, const weft::FST* fst, const weft::Automaton* automaton,
+                        std::string_view start, std::string_view end)
       : segment_(segment), has_terms_(fst != nullptr) {
     if (has_terms_) itr_.Reset(*fst, start, end, automaton);
   }
@@ -90,7 +90,7 @@ std::unique_ptr<segment::DictionaryIterator> Dictionary::RangeIterator(std::stri
 
 std::unique_ptr<segment::DictionaryIterator> Dictionary::MakeIterator(const weft::Automaton* automaton,
                                                                       std::string_view start, std::string_view end) {
-  return std::make_unique<DictionaryIterator>(segment_, fst_, automaton, start, end);
+  return std::make_unique<FstDictionaryIterator>(segment_, fst_, automaton, start, end);
 }
 
 }  // namespace nimbo::plinth::v15

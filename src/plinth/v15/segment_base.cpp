@@ -23,7 +23,7 @@ struct SegmentBase::VisitContext {
 namespace {
 
 // Private doc-value readers of one caller, for one segment.
-class DocVisitState final : public segment::DocVisitState {
+class DocValueReaderCopies final : public segment::DocVisitState {
  public:
   const SegmentBase* segment = nullptr;
   std::vector<std::pair<uint64_t, FieldDocValueReader>> readers;  // by requested field
@@ -165,12 +165,12 @@ Status SegmentBase::VisitStoredFields(uint64_t number, const segment::StoredFiel
 Result<std::unique_ptr<segment::DocVisitState>> SegmentBase::VisitDocValues(
     uint64_t number, std::span<const std::string> fields, const analysed::DocValueVisitor& visitor,
     std::unique_ptr<segment::DocVisitState> state) {
-  std::unique_ptr<DocVisitState> dvs;
-  if (auto* mine = dynamic_cast<DocVisitState*>(state.get()); mine != nullptr) {
+  std::unique_ptr<DocValueReaderCopies> dvs;
+  if (auto* mine = dynamic_cast<DocValueReaderCopies*>(state.get()); mine != nullptr) {
     (void)state.release();
     dvs.reset(mine);
   } else {
-    dvs = std::make_unique<DocVisitState>();
+    dvs = std::make_unique<DocValueReaderCopies>();
   }
   if (dvs->segment != this) {
     dvs->segment = this;

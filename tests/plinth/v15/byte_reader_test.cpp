@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "plinth/v15/encoding.h"
-#include "test_util.h"
+#include "plinth_test_util.h"
 
 namespace nimbo::plinth::v15 {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "plinth/v15/byte_reader.h"
-#include "test_util.h"
+#include "plinth_test_util.h"
 
 namespace nimbo::plinth::v15 {
 namespace {

@@ -7,7 +7,7 @@
 #include "plinth/v15/byte_reader.h"
 #include "plinth/v15/chunk_mode.h"
 #include "plinth/v15/chunked_int_decoder.h"
-#include "test_util.h"
+#include "plinth_test_util.h"
 
 namespace nimbo::plinth::v15 {
 namespace {

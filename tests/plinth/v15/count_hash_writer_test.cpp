@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "test_util.h"
+#include "plinth_test_util.h"
 
 namespace nimbo::plinth::v15 {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "plinth/v15/encoding.h"
-#include "test_util.h"
+#include "plinth_test_util.h"
 #include "weft/fst.h"
 
 namespace nimbo::plinth::v15 {

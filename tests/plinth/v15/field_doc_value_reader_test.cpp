@@ -9,7 +9,7 @@
 #include "plinth/v15/chunked_content_coder.h"
 #include "plinth/v15/doc_value_index.h"
 #include "plinth/v15/encoding.h"
-#include "test_util.h"
+#include "plinth_test_util.h"
 
 namespace nimbo::plinth::v15 {
 namespace {

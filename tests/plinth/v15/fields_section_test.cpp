@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "plinth/v15/one_hit.h"
-#include "test_util.h"
+#include "plinth_test_util.h"
 
 namespace nimbo::plinth::v15 {
 namespace {

@@ -9,7 +9,7 @@
 #include "plinth/v15/count_hash_writer.h"
 #include "plinth/v15/crc32.h"
 #include "plinth/v15/encoding.h"
-#include "test_util.h"
+#include "plinth_test_util.h"
 
 namespace nimbo::plinth::v15 {
 namespace {

@@ -9,7 +9,7 @@
 #include "plinth/v15/byte_reader.h"
 #include "plinth/v15/chunked_int_decoder.h"
 #include "plinth/v15/roaring_io.h"
-#include "test_util.h"
+#include "plinth_test_util.h"
 
 namespace nimbo::plinth::v15 {
 namespace {

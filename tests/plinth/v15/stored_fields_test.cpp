@@ -7,7 +7,7 @@
 #include "plinth/v15/stored_fields_reader.h"
 #include "plinth/v15/stored_fields_writer.h"
 #include "plinth/v15/stored_value_iterator.h"
-#include "test_util.h"
+#include "plinth_test_util.h"
 
 namespace nimbo::plinth::v15 {
 namespace {
