@@ -35,7 +35,7 @@ class Batch {
   void Merge(const Batch* other);
 
   uint64_t LastDocSize() const { return lastDocSize_; }
-  uint64_t TotalDocSize() const { return totalDocSize_; }
+  uint64_t TotalDocsSize() const { return totalDocSize_; }
   void SetPersistedCallback(index::Batch::PersistedCallbackFn callback) {
     internal_.SetPersistedCallback(std::move(callback));
   }

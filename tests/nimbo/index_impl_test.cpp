@@ -335,7 +335,7 @@ TEST_F(IndexImplTest, BatchOperationsReplaceEachOther) {
   EXPECT_EQ(batch->IndexDocument("", boost::json::value()).error().message(), "document ID cannot be empty");
   ASSERT_TRUE(batch->IndexDocument("b", boost::json::parse(R"({"title":"x"})")));
   EXPECT_GT(batch->LastDocSize(), 0u);
-  EXPECT_EQ(batch->TotalDocSize(), batch->LastDocSize());
+  EXPECT_EQ(batch->TotalDocsSize(), batch->LastDocSize());
   batch->Delete("b");
   EXPECT_EQ(batch->String(), "Batch (2 ops, 1 internal ops)\n\tDELETE - 'a'\n\tDELETE - 'b'\n\tDELETE INTERNAL - 'k'\n");
 
@@ -344,10 +344,10 @@ TEST_F(IndexImplTest, BatchOperationsReplaceEachOther) {
   batch->Merge(other.get());
   batch->Merge(nullptr);
   EXPECT_EQ(batch->Size(), 4u);
-  EXPECT_EQ(batch->TotalDocSize(), 4u);  // deletes count their IDs only
+  EXPECT_EQ(batch->TotalDocsSize(), 4u);  // deletes count their IDs only
   batch->Reset();
   EXPECT_EQ(batch->Size(), 0u);
-  EXPECT_EQ(batch->TotalDocSize(), 0u);
+  EXPECT_EQ(batch->TotalDocsSize(), 0u);
   EXPECT_TRUE(index->Close());
 }
 
