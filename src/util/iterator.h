@@ -60,6 +60,12 @@ concept BidirectionalIterator = Iterator<I> && requires(I& it) {
   { it.Prev() } -> std::same_as<void>;
 };
 
+// The status() of iterators that cannot fail.
+inline const Status& NoIterationError() {
+  static const Status ok;
+  return ok;
+}
+
 // Where an iterator stands and the error that ended its walk.
 class IteratorState {
  public:

@@ -94,8 +94,11 @@ bool WordSegmenter::contextJoins(WordBreak left, WordBreak right, WordBreak befo
   return left == WB::Numeric && in(right, kMidNumQ) && after == WB::Numeric;
 }
 
-bool WordSegmenter::Next() {
-  if (pos_ >= text_.size()) return false;
+void WordSegmenter::Next() {
+  if (pos_ >= text_.size()) {
+    start_ = end_ = pos_;
+    return;
+  }
   start_ = pos_;
   // Locals rather than members in the loop: stores through the text's
   // char pointer would otherwise force the members to be reloaded.
@@ -110,7 +113,7 @@ bool WordSegmenter::Next() {
     pos_ = pos + 1;
     end_ = pos_;
     kind_ = SegmentKind::None;
-    return true;
+    return;
   }
   Char first = charAt(pos);
   pos += first.length;
@@ -207,7 +210,6 @@ bool WordSegmenter::Next() {
   } else {
     kind_ = SegmentKind::None;
   }
-  return true;
 }
 
 }  // namespace nimbo::analysis::segment

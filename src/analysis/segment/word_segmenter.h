@@ -7,18 +7,22 @@
 // the properties of U+FFFD (Word_Break Other, no letter), so it is a
 // segment of kind None on its own unless a rule joins it to its neighbour.
 //
-// Usage:
+// Segments are walked by the iteration protocol of util/iterator.h;
+// segmenting cannot fail:
 //   WordSegmenter seg(text);
-//   while (seg.Next()) use(seg.Start(), seg.End(), seg.Kind());
+//   for (seg.SeekToFirst(); seg.Valid(); seg.Next()) use(seg.Start(), seg.End(), seg.Kind());
 //
-// Borrows `text`, which must outlive the segmenter. Allocates nothing (the
-// property tables behind it are built once per process, on first use).
+// Borrows `text`, which must outlive the segmenter; Text() views it.
+// Allocates nothing (the property tables behind it are built once per
+// process, on first use).
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "analysis/segment/word_break_property.h"
+#include "util/error.h"
+#include "util/iterator.h"
 
 namespace nimbo::analysis::segment {
 
@@ -38,9 +42,18 @@ class WordSegmenter {
  public:
   explicit WordSegmenter(std::string_view text);
 
-  // Moves to the next segment; false once the text is used up.
-  bool Next();
+  // Segments are never empty: an empty one stands for none.
+  bool Valid() const { return start_ < end_; }
+  const Status& status() const { return NoIterationError(); }
+  // Moves to the text's first segment (back to it, too).
+  void SeekToFirst() {
+    pos_ = 0;
+    Next();
+  }
+  // REQUIRES: Valid().
+  void Next();
 
+  // REQUIRES: Valid().
   size_t Start() const { return start_; }
   size_t End() const { return end_; }
   SegmentKind Kind() const { return kind_; }
@@ -75,5 +88,7 @@ class WordSegmenter {
   size_t end_ = 0;
   SegmentKind kind_ = SegmentKind::None;
 };
+
+static_assert(Iterator<WordSegmenter>);
 
 }  // namespace nimbo::analysis::segment

@@ -29,7 +29,7 @@ TokenStream UnicodeTokenizer::Tokenize(std::string_view input) const {
   tokens.reserve(std::min(input.size() / 6 + 1, kFirstBlock));
   segment::WordSegmenter seg(input);
   int64_t position = 0;
-  while (seg.Next()) {
+  for (seg.SeekToFirst(); seg.Valid(); seg.Next()) {
     TokenType type = TokenType::AlphaNumeric;
     switch (seg.Kind()) {
       case segment::SegmentKind::None: continue;

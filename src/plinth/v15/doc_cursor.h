@@ -34,10 +34,7 @@ class DocCursor {
   }
 
   bool Valid() const { return pos_ < len_; }
-  const Status& status() const {
-    static const Status kOk;
-    return kOk;
-  }
+  const Status& status() const { return NoIterationError(); }
 
   // Moves to the bitmap's first document (back to it, too).
   void SeekToFirst() {

@@ -19,7 +19,7 @@ constexpr const char* kWordBreakTest = "/usr/share/unicode/auxiliary/WordBreakTe
 std::vector<size_t> segmentEnds(std::string_view text) {
   std::vector<size_t> ends;
   WordSegmenter seg(text);
-  while (seg.Next()) ends.push_back(seg.End());
+  for (seg.SeekToFirst(); seg.Valid(); seg.Next()) ends.push_back(seg.End());
   return ends;
 }
 
@@ -69,7 +69,7 @@ std::ostream& operator<<(std::ostream& os, const Seg& s) {
 std::vector<Seg> segments(std::string_view text) {
   std::vector<Seg> out;
   WordSegmenter seg(text);
-  while (seg.Next()) out.push_back({std::string(seg.Text()), seg.Kind()});
+  for (seg.SeekToFirst(); seg.Valid(); seg.Next()) out.push_back({std::string(seg.Text()), seg.Kind()});
   return out;
 }
 
