@@ -8,6 +8,7 @@
 #include "plinth/v15/chunked_postings_iterator.h"
 #include "plinth/v15/one_hit.h"
 #include "plinth/v15/postings_record.h"
+#include "plinth/v15/reuse.h"
 #include "plinth/v15/roaring_io.h"
 #include "plinth/v15/segment_base.h"
 
@@ -56,13 +57,7 @@ uint64_t ChunkedPostingsList::Count() const {
 
 Result<std::unique_ptr<segment::PostingsIterator>> ChunkedPostingsList::Iterator(
     bool frequencies, bool norms, bool locations, std::unique_ptr<segment::PostingsIterator> reuse) const {
-  std::unique_ptr<ChunkedPostingsIterator> it;
-  if (auto* mine = dynamic_cast<ChunkedPostingsIterator*>(reuse.get()); mine != nullptr) {
-    (void)reuse.release();
-    it.reset(mine);
-  } else {
-    it = std::make_unique<ChunkedPostingsIterator>();
-  }
+  std::unique_ptr<ChunkedPostingsIterator> it = ReuseOrMake<ChunkedPostingsIterator>(std::move(reuse));
   NIMBO_RETURN_IF_ERROR(it->Reset(*this, frequencies || norms || locations, locations));
   return it;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "plinth/v15/chunked_postings_list.h"
+#include "plinth/v15/reuse.h"
 #include "plinth/v15/segment_base.h"
 
 namespace nimbo::plinth::v15 {
@@ -58,13 +59,7 @@ Dictionary::Dictionary(const SegmentBase* segment, const weft::FST* fst) : segme
 Result<std::unique_ptr<segment::PostingsList>> Dictionary::PostingsList(std::string_view term,
                                                                         const Roaring* excluded,
                                                                         std::unique_ptr<segment::PostingsList> reuse) {
-  std::unique_ptr<v15::ChunkedPostingsList> list;
-  if (auto* mine = dynamic_cast<v15::ChunkedPostingsList*>(reuse.get()); mine != nullptr) {
-    (void)reuse.release();
-    list.reset(mine);
-  } else {
-    list = std::make_unique<v15::ChunkedPostingsList>();
-  }
+  std::unique_ptr<v15::ChunkedPostingsList> list = ReuseOrMake<v15::ChunkedPostingsList>(std::move(reuse));
   list->Reset(segment_, excluded);
   if (!reader_) return list;
   auto value = reader_->Get(term);

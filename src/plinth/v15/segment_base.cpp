@@ -8,6 +8,7 @@
 #include "plinth/v15/dictionary.h"
 #include "plinth/v15/dictionary_writer.h"
 #include "plinth/v15/doc_value_index.h"
+#include "plinth/v15/reuse.h"
 #include "plinth/v15/stored_fields_reader.h"
 #include "plinth/v15/stored_value_iterator.h"
 
@@ -165,13 +166,7 @@ Status SegmentBase::VisitStoredFields(uint64_t number, const segment::StoredFiel
 Result<std::unique_ptr<segment::DocVisitState>> SegmentBase::VisitDocValues(
     uint64_t number, std::span<const std::string> fields, const analysed::DocValueVisitor& visitor,
     std::unique_ptr<segment::DocVisitState> state) {
-  std::unique_ptr<DocValueReaderCopies> dvs;
-  if (auto* mine = dynamic_cast<DocValueReaderCopies*>(state.get()); mine != nullptr) {
-    (void)state.release();
-    dvs.reset(mine);
-  } else {
-    dvs = std::make_unique<DocValueReaderCopies>();
-  }
+  std::unique_ptr<DocValueReaderCopies> dvs = ReuseOrMake<DocValueReaderCopies>(std::move(state));
   if (dvs->segment != this) {
     dvs->segment = this;
     dvs->readers.clear();
