@@ -11,20 +11,6 @@ Error wrongKind(const boost::json::value& value, std::string_view key, std::stri
 
 }  // namespace
 
-std::string_view JsonKindName(const boost::json::value& value) {
-  switch (value.kind()) {
-    case boost::json::kind::null: return "null";
-    case boost::json::kind::bool_: return "bool";
-    case boost::json::kind::int64:
-    case boost::json::kind::uint64:
-    case boost::json::kind::double_: return "number";
-    case boost::json::kind::string: return "string";
-    case boost::json::kind::array: return "array";
-    case boost::json::kind::object: return "object";
-  }
-  return "null";
-}
-
 Status DecodeString(const boost::json::value& value, std::string_view key, std::string& out) {
   if (value.is_null()) return {};
   if (!value.is_string()) return Fail(wrongKind(value, key, "string"));

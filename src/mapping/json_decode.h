@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "util/error.h"
+#include "util/json_parse.h"
 
 namespace nimbo::mapping {
-
-// "string", "number", "bool", "array" or "object" ("null" for null).
-std::string_view JsonKindName(const boost::json::value& value);
 
 Status DecodeString(const boost::json::value& value, std::string_view key, std::string& out);
 Status DecodeBool(const boost::json::value& value, std::string_view key, bool& out);

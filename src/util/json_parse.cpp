@@ -68,6 +68,20 @@ Result<boost::json::value> ParseJson(std::string_view text) {
   return value;
 }
 
+std::string_view JsonKindName(const boost::json::value& value) {
+  switch (value.kind()) {
+    case boost::json::kind::null: return "null";
+    case boost::json::kind::bool_: return "bool";
+    case boost::json::kind::int64:
+    case boost::json::kind::uint64:
+    case boost::json::kind::double_: return "number";
+    case boost::json::kind::string: return "string";
+    case boost::json::kind::array: return "array";
+    case boost::json::kind::object: return "object";
+  }
+  return "null";
+}
+
 std::optional<double> JsonNumber(const boost::json::value& value) {
   if (!value.is_number()) return std::nullopt;
   boost::system::error_code ec;

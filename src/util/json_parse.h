@@ -29,4 +29,8 @@ Result<boost::json::value> ParseJson(std::string_view text);
 // every other kind. JSON numbers are doubles wherever no integer is meant.
 std::optional<double> JsonNumber(const boost::json::value& value);
 
+// "string", "number", "bool", "array" or "object" ("null" for null), as
+// messages name the kind of a value they could not use.
+std::string_view JsonKindName(const boost::json::value& value);
+
 }  // namespace nimbo

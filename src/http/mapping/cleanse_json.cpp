@@ -24,7 +24,7 @@ Result<boost::json::object> CleanseJSONObject(std::string_view bytes) {
   NIMBO_ASSIGN_OR_RETURN(auto parsed, ParseJson(bytes));
   boost::json::object* object = parsed.if_object();
   if (object == nullptr) {
-    return Fail("cannot read a JSON " + std::string(nimbo::mapping::JsonKindName(parsed)) + " as an object");
+    return Fail("cannot read a JSON " + std::string(nimbo::JsonKindName(parsed)) + " as an object");
   }
   removeDisplayOrder(parsed);
   return std::move(*object);
