@@ -43,19 +43,21 @@ std::pair<size_t, uint64_t> IndexSnapshot::SegmentAndLocal(uint64_t global) cons
   return {index, global - offsets_[index]};
 }
 
-std::unique_ptr<index::TermFieldReader> IndexSnapshot::TakeRecycledTermReader(std::string_view field) {
+std::optional<RecycledTermReader> IndexSnapshot::TakeRecycledTermReader(std::string_view field) {
   std::lock_guard lock(m2_);
-  const auto it = fieldTFRs_.find(std::string(field));
-  if (it == fieldTFRs_.end() || it->second.empty()) return nullptr;
+  const auto it = fieldTFRs_.find(field);
+  if (it == fieldTFRs_.end() || it->second.empty()) return std::nullopt;
   auto reader = std::move(it->second.back());
   it->second.pop_back();
   return reader;
 }
 
-void IndexSnapshot::RecycleTermReader(std::string_view field, std::unique_ptr<index::TermFieldReader> reader) {
+void IndexSnapshot::RecycleTermReader(std::string_view field, RecycledTermReader reader) {
   if (shared_ == nullptr || epoch_ != shared_->rootEpoch.load(std::memory_order_acquire)) return;
   std::lock_guard lock(m2_);
-  fieldTFRs_[std::string(field)].push_back(std::move(reader));
+  auto it = fieldTFRs_.find(field);
+  if (it == fieldTFRs_.end()) it = fieldTFRs_.emplace(std::string(field), std::vector<RecycledTermReader>()).first;
+  it->second.push_back(std::move(reader));
 }
 
 }  // namespace nimbo::tessel

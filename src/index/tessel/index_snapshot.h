@@ -15,15 +15,17 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "index/term_field_reader.h"
 #include "index/tessel/engine_shared.h"
+#include "index/tessel/recycled_term_reader.h"
 #include "index/tessel/segment_snapshot.h"
+#include "util/string_hash.h"
 
 namespace nimbo::tessel {
 
@@ -59,11 +61,11 @@ class IndexSnapshot {
   // REQUIRES: the snapshot has a segment.
   std::pair<size_t, uint64_t> SegmentAndLocal(uint64_t global) const;
 
-  // Term readers handed back for reuse by later readers of the same field,
-  // while the snapshot is the engine's root. Take returns null when none is
-  // waiting.
-  std::unique_ptr<index::TermFieldReader> TakeRecycledTermReader(std::string_view field);
-  void RecycleTermReader(std::string_view field, std::unique_ptr<index::TermFieldReader> reader);
+  // The state of term readers handed back for reuse by later readers of the
+  // same field, kept only while the snapshot is the engine's root. Take
+  // answers the last one handed back, or none.
+  std::optional<RecycledTermReader> TakeRecycledTermReader(std::string_view field);
+  void RecycleTermReader(std::string_view field, RecycledTermReader reader);
 
  private:
   IndexSnapshot() = default;
@@ -77,7 +79,7 @@ class IndexSnapshot {
   uint64_t size_ = 0;
 
   std::mutex m2_;  // guards fieldTFRs_
-  std::unordered_map<std::string, std::vector<std::unique_ptr<index::TermFieldReader>>> fieldTFRs_;
+  std::unordered_map<std::string, std::vector<RecycledTermReader>, StringHash, std::equal_to<>> fieldTFRs_;
 };
 
 }  // namespace nimbo::tessel
