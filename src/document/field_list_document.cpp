@@ -20,11 +20,13 @@ FieldListDocument& FieldListDocument::AddField(std::unique_ptr<FilteredComposite
   return *this;
 }
 
-void FieldListDocument::AddIDField() {
-  fields_.push_back(std::make_unique<TextField>(
-      "_id", std::vector<uint64_t>{}, id_,
+void FieldListDocument::AddIDField() { fields_.push_back(NewIDField(id_)); }
+
+std::unique_ptr<FieldBase> FieldListDocument::NewIDField(std::string id) {
+  return std::make_unique<TextField>(
+      "_id", std::vector<uint64_t>{}, std::move(id),
       analysed::FieldIndexingOptions(analysed::FieldIndexingOptions::kIndexField | analysed::FieldIndexingOptions::kStoreField),
-      nullptr));
+      nullptr);
 }
 
 void FieldListDocument::VisitFields(const analysed::FieldVisitor& visitor) const {

@@ -25,6 +25,8 @@ class FieldListDocument final : public analysed::Document {
   // Appends the text field "_id" holding the ID (indexed and stored, no
   // analyzer).
   void AddIDField() override;
+  // The field AddIDField appends, for engines that keep it beside a document.
+  static std::unique_ptr<FieldBase> NewIDField(std::string id);
 
   void VisitFields(const analysed::FieldVisitor& visitor) const override;
   void VisitComposite(const analysed::CompositeFieldVisitor& visitor) const override;

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "analysis/builtins/register_builtins.h"
+#include "index/tessel/tessel.h"
 #include "nimbo/index_stats.h"
 #include "util/diagnostic_vars.h"
 
@@ -14,6 +15,7 @@ constexpr int kAnalysisWorkers = 4;
 Configuration& build() {
   const auto start = std::chrono::steady_clock::now();
   analysis::builtins::RegisterBuiltinComponents();
+  tessel::RegisterTessel();
   // Never destroyed: workers and engines may still use the queue while
   // the process exits.
   static auto* queue = new index::AnalysisQueue(kAnalysisWorkers);

@@ -136,18 +136,15 @@ TEST_F(ExplorerTest, ListAndMissingIndexAnswers) {
   }
 }
 
-TEST_F(ExplorerTest, CreateWithoutEngineWritesMetadataThenRefusesSecondCreate) {
-  // No index engine is built into the server yet: creation validates the
-  // mapping, writes the metadata and stops at the engine lookup.
+TEST_F(ExplorerTest, CreateWritesMetadataThenRefusesSecondCreate) {
   auto first = call("PUT", "/api/books");
-  EXPECT_EQ(first.status, 500);
-  EXPECT_EQ(first.body, "error creating index: unknown index type\n");
+  EXPECT_EQ(first.status, 200) << first.body;
   EXPECT_EQ(readFile(data_->path() + "/books/index_meta.json"), R"({"storage":"karst","index_type":"tessel"})");
 
   auto second = call("PUT", "/api/books");
   EXPECT_EQ(second.status, 500);
   EXPECT_EQ(second.body, "error creating index: cannot create new index, path already exists\n");
-  EXPECT_EQ(get("/api").body, "{\"status\":\"ok\",\"indexes\":[]}\n");
+  EXPECT_EQ(get("/api").body, "{\"status\":\"ok\",\"indexes\":[\"books\"]}\n");
 
   // An invalid mapping is refused before anything is written.
   auto invalid = call("PUT", "/api/other", R"({"default_analyzer":"no-such-analyzer"})");

@@ -1,0 +1,218 @@
+// The introducer: the one task that replaces the root snapshot. Batches,
+// persists and merges queue their changes; each is applied in full, in
+// arrival order, before the next.
+
+#include "index/tessel/tessel.h"
+
+namespace nimbo::tessel {
+
+Status Tessel::introduce(Introduction item, Completion& applied) {
+  {
+    std::lock_guard lock(introMu_);
+    if (closeSource_.stop_requested()) return Fail("index closed");
+    introQueue_.push_back(std::move(item));
+  }
+  introCv_.notify_one();
+  return applied.Wait(closeSource_.get_token(), Error("index closed"));
+}
+
+void Tessel::introducerLoop(std::stop_token stop) {
+  while (true) {
+    Introduction item;
+    {
+      std::unique_lock lock(introMu_);
+      if (!introCv_.wait(lock, stop, [&] { return !introQueue_.empty(); })) return;
+      item = std::move(introQueue_.front());
+      introQueue_.pop_front();
+    }
+    shared().stats.Add(Stat::TotIntroduceLoop);
+    std::visit(
+        [this](auto& introduction) {
+          using T = std::decay_t<decltype(*introduction)>;
+          if constexpr (std::is_same_v<T, SegmentIntroduction>) {
+            (void)introduceSegment(*introduction);
+          } else if constexpr (std::is_same_v<T, PersistIntroduction>) {
+            introducePersist(*introduction);
+          } else {
+            introduceMerge(*introduction);
+          }
+        },
+        item);
+  }
+}
+
+std::shared_ptr<IndexSnapshot> Tessel::installRoot(std::vector<std::shared_ptr<const SegmentSnapshot>> segments,
+                                                   std::shared_ptr<const InternalMap> internal,
+                                                   std::string_view creator, const std::function<void()>& underLock) {
+  updateRootCounters(segments);
+  std::shared_ptr<IndexSnapshot> previous;
+  std::shared_ptr<IndexSnapshot> installed;
+  {
+    std::unique_lock lock(rootLock_);
+    if (underLock) underLock();
+    installed = IndexSnapshot::Make(shared_, std::move(segments), std::move(internal), nextSnapshotEpoch_++, creator);
+    previous = std::move(root_);
+    root_ = installed;
+    shared().rootEpoch.store(installed->Epoch(), std::memory_order_release);
+  }
+  shared().stats.Set(Stat::CurRootEpoch, installed->Epoch());
+  {
+    std::lock_guard lock(signalMu_);
+    signalRootEpoch_ = installed->Epoch();
+  }
+  signalCv_.notify_all();
+  // The previous root goes outside the lock: releasing it may release
+  // segments.
+  previous.reset();
+  return installed;
+}
+
+void Tessel::updateRootCounters(const std::vector<std::shared_ptr<const SegmentSnapshot>>& segments) {
+  uint64_t toPersist = 0;
+  uint64_t memorySegments = 0;
+  uint64_t fileSegments = 0;
+  for (const auto& segment : segments) {
+    if (segment->Persisted()) {
+      ++fileSegments;
+    } else {
+      ++memorySegments;
+      toPersist += segment->Count();
+    }
+  }
+  shared().stats.Set(Stat::TotItemsToPersist, toPersist);
+  shared().stats.Set(Stat::TotMemorySegmentsAtRoot, memorySegments);
+  shared().stats.Set(Stat::TotFileSegmentsAtRoot, fileSegments);
+}
+
+Status Tessel::introduceSegment(SegmentIntroduction& introduction) {
+  shared().stats.Add(Stat::TotIntroduceSegmentBeg);
+  const auto root = rootSnapshot();
+
+  std::vector<std::shared_ptr<const SegmentSnapshot>> segments;
+  segments.reserve(root->Segments().size() + 1);
+  for (const auto& segment : root->Segments()) {
+    Roaring obsolete;
+    if (auto it = introduction.obsoletes.find(segment->Id()); it != introduction.obsoletes.end()) {
+      obsolete = std::move(it->second);
+    } else {
+      // A segment that arrived after the batch was prepared (a merge).
+      auto numbers = segment->Segment().DocNumbers(introduction.ids);
+      if (!numbers) {
+        Error error("error computing doc numbers: " + numbers.error().message());
+        introduction.applied.Complete(Fail(error));
+        return Fail(error);
+      }
+      obsolete = std::move(*numbers);
+    }
+    if (obsolete.isEmpty()) {
+      if (segment->Count() > 0) segments.push_back(segment);
+      continue;
+    }
+    auto deleted = std::make_shared<Roaring>(std::move(obsolete));
+    if (segment->Deleted()) *deleted |= *segment->Deleted();
+    auto updated = std::make_shared<const SegmentSnapshot>(segment->Id(), segment->SharedSegment(), std::move(deleted),
+                                                           segment->SharedCache(), segment->Creator());
+    // A segment whose documents are all deleted leaves the snapshot.
+    if (updated->Count() > 0) segments.push_back(std::move(updated));
+  }
+  if (introduction.data) {
+    segments.push_back(std::make_shared<const SegmentSnapshot>(introduction.id, introduction.data, nullptr,
+                                                               std::make_shared<CachedDocs>(), "introduceSegment"));
+    shared().stats.Add(Stat::TotIntroducedItems, introduction.data->Count());
+    shared().stats.Add(Stat::TotIntroducedSegmentsBatch);
+  }
+
+  std::shared_ptr<const InternalMap> internal = root->SharedInternal();
+  if (!introduction.internal.empty()) {
+    auto changed = std::make_shared<InternalMap>(*internal);
+    for (auto& [key, value] : introduction.internal) {
+      if (value) {
+        (*changed)[key] = *value;
+      } else {
+        changed->erase(key);
+      }
+    }
+    internal = std::move(changed);
+  }
+  installRoot(std::move(segments), std::move(internal), "introduceSegment", [&] {
+    if (introduction.persisted) rootPersisted_.push_back(introduction.persisted);
+    if (introduction.persistedCallback) persistedCallbacks_.push_back(introduction.persistedCallback);
+  });
+  introduction.applied.Complete();
+  shared().stats.Add(Stat::TotIntroduceSegmentEnd);
+  return {};
+}
+
+void Tessel::introducePersist(PersistIntroduction& introduction) {
+  shared().stats.Add(Stat::TotIntroducePersistBeg);
+  const auto root = rootSnapshot();
+  std::vector<std::shared_ptr<const SegmentSnapshot>> segments;
+  segments.reserve(root->Segments().size());
+  for (const auto& segment : root->Segments()) {
+    auto it = introduction.persisted.find(segment->Id());
+    if (it == introduction.persisted.end()) {
+      segments.push_back(segment);
+      continue;
+    }
+    segments.push_back(std::make_shared<const SegmentSnapshot>(segment->Id(), std::move(it->second),
+                                                               segment->SharedDeleted(), segment->SharedCache(),
+                                                               "introducePersist"));
+    introduction.persisted.erase(it);
+    shared().stats.Add(Stat::TotPersistedItems, segment->Count());
+    shared().stats.Add(Stat::TotPersistedSegments);
+  }
+  installRoot(std::move(segments), root->SharedInternal(), "introducePersist");
+  introduction.applied.Complete();
+  shared().stats.Add(Stat::TotIntroducePersistEnd);
+}
+
+void Tessel::introduceMerge(SegmentMerge& merge) {
+  shared().stats.Add(Stat::TotIntroduceMergeBeg);
+  const auto root = rootSnapshot();
+
+  std::vector<std::shared_ptr<const SegmentSnapshot>> segments;
+  segments.reserve(root->Segments().size() + 1);
+  Roaring newDeleted;
+  // Deletions since planning move to the documents' new numbers.
+  auto carryOver = [&](uint64_t id, const Roaring& deletedSincePlanning) {
+    const auto& mapping = merge.oldNewDocNums[id];
+    for (const uint32_t old : deletedSincePlanning) {
+      if (old < mapping.size() && mapping[old] != segment::kDropped) newDeleted.add(mapping[old]);
+    }
+  };
+  for (const auto& segment : root->Segments()) {
+    auto it = merge.old.find(segment->Id());
+    if (it == merge.old.end()) {
+      if (segment->LiveSize() > 0) segments.push_back(segment);
+      continue;
+    }
+    const auto& planned = it->second;
+    if (planned && segment->Deleted()) {
+      Roaring since = *segment->Deleted();
+      if (planned->Deleted()) since -= *planned->Deleted();
+      carryOver(segment->Id(), since);
+    }
+    merge.old.erase(it);
+  }
+  // Merged segments that left the root meanwhile: all their documents
+  // were deleted, so every document that was live when planned goes.
+  for (const auto& [id, planned] : merge.old) {
+    if (planned) carryOver(id, planned->DocNumbersLive());
+  }
+
+  merge.skipped = true;
+  if (merge.newSegment && merge.newSegment->Count() > newDeleted.cardinality()) {
+    segments.push_back(std::make_shared<const SegmentSnapshot>(
+        merge.id, merge.newSegment, std::make_shared<Roaring>(std::move(newDeleted)), std::make_shared<CachedDocs>(),
+        "introduceMerge"));
+    shared().stats.Add(Stat::TotIntroducedSegmentsMerge);
+    merge.skipped = false;
+  } else {
+    shared().stats.Add(Stat::TotFileMergeIntroductionsObsoleted);
+  }
+  merge.snapshot = installRoot(std::move(segments), root->SharedInternal(), "introduceMerge");
+  merge.applied.Complete();
+  shared().stats.Add(Stat::TotIntroduceMergeEnd);
+}
+
+}  // namespace nimbo::tessel

@@ -1,0 +1,197 @@
+// Batches: analysis on the shared workers, the new segment, the documents
+// it makes obsolete, and the hand-over to the introducer.
+
+#include <condition_variable>
+#include <mutex>
+
+#include "index/tessel/identified_document.h"
+#include "index/tessel/tessel.h"
+
+namespace nimbo::tessel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Analysed documents in the order their analyses finished.
+class AnalysisResults {
+ public:
+  void Add(std::shared_ptr<IdentifiedDocument> document) {
+    {
+      std::lock_guard lock(mu_);
+      done_.push_back(std::move(document));
+    }
+    cv_.notify_one();
+  }
+  void AddFailure(std::string message) {
+    {
+      std::lock_guard lock(mu_);
+      if (failure_.empty()) failure_ = std::move(message);
+      done_.push_back(nullptr);
+    }
+    cv_.notify_one();
+  }
+  // Waits for `count` results.
+  Result<std::vector<std::shared_ptr<IdentifiedDocument>>> Wait(size_t count) {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return done_.size() >= count; });
+    if (!failure_.empty()) return Fail(failure_);
+    return std::move(done_);
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<std::shared_ptr<IdentifiedDocument>> done_;
+  std::string failure_;
+};
+
+int64_t nanosSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+Status Tessel::Update(std::shared_ptr<const analysed::Document> document) {
+  index::Batch batch;
+  batch.Update(std::move(document));
+  return Batch(batch);
+}
+
+Status Tessel::Delete(std::string_view id) {
+  index::Batch batch;
+  batch.Delete(id);
+  return Batch(batch);
+}
+
+Status Tessel::SetInternal(std::string_view key, std::string_view value) {
+  index::Batch batch;
+  batch.SetInternal(key, std::string(value));
+  return Batch(batch);
+}
+
+Status Tessel::DeleteInternal(std::string_view key) {
+  index::Batch batch;
+  batch.DeleteInternal(key);
+  return Batch(batch);
+}
+
+Status Tessel::Batch(index::Batch& batch) {
+  if (!opened_ || closed_) return Fail("index closed");
+  // A read-only engine has no persister: a batch waiting for one would
+  // never return.
+  if (config_.readOnly) return Fail("index is read only");
+  const auto start = Clock::now();
+
+  auto introduction = std::make_shared<SegmentIntroduction>();
+  std::vector<std::shared_ptr<IdentifiedDocument>> documents;
+  uint64_t plainTextBytes = 0;
+  uint64_t deletes = 0;
+  introduction->ids.reserve(batch.IndexOps().size());
+  for (const auto& [id, document] : batch.IndexOps()) {
+    introduction->ids.push_back(id);
+    if (!document) {
+      ++deletes;
+      continue;
+    }
+    documents.push_back(std::make_shared<IdentifiedDocument>(document));
+    plainTextBytes += documents.back()->NumPlainTextBytes();
+  }
+  const uint64_t updates = documents.size();
+
+  // Analysis on the shared workers. The order in which analyses finish
+  // numbers the documents in the new segment.
+  uint64_t analysedBytes = 0;
+  if (updates > 0) {
+    AnalysisResults results;
+    size_t queued = 0;
+    for (auto& document : documents) {
+      const bool taken = analysisQueue_.Queue([&results, document]() noexcept {
+        try {
+          document->Analyze();
+          results.Add(document);
+        } catch (const std::bad_alloc&) {
+          results.AddFailure("out of memory analysing document");
+        } catch (const std::exception& e) {
+          results.AddFailure(std::string("error analysing document: ") + e.what());
+        }
+      });
+      if (!taken) break;
+      ++queued;
+    }
+    auto analysed = results.Wait(queued);
+    if (queued < documents.size()) return Fail("analysis queue closed");
+    if (!analysed) return Fail(analysed.error());
+    documents = std::move(*analysed);
+    for (const auto& document : documents) analysedBytes += document->Size();
+    iStats_.analysisBytesAdded += analysedBytes;
+    shared().stats.Add(Stat::TotAnalysisTime, nanosSince(start));
+  }
+
+  fireEvent(EventKind::EventKindBatchIntroductionStart, {});
+  const auto indexStart = Clock::now();
+
+  uint64_t bufferBytes = 0;
+  if (updates > 0) {
+    std::vector<analysed::Document*> pointers;
+    pointers.reserve(documents.size());
+    for (const auto& document : documents) pointers.push_back(document.get());
+    auto built = segPlugin_->New(pointers);
+    if (!built) {
+      iStats_.analysisBytesRemoved += analysedBytes;
+      fireEvent(EventKind::EventKindBatchIntroduction, Clock::now() - start);
+      return Fail(built.error());
+    }
+    introduction->data = std::move(built->segment);
+    bufferBytes = built->bytes;
+    iStats_.newSegBufBytesAdded += bufferBytes;
+  } else {
+    shared().stats.Add(Stat::TotBatchesEmpty);
+  }
+  // The documents are in the segment now; their analysis results go.
+  documents.clear();
+
+  for (const auto& [key, value] : batch.InternalOps()) introduction->internal.emplace_back(key, value);
+  introduction->persistedCallback = batch.PersistedCallback();
+
+  Status result = prepareAndIntroduce(introduction);
+  if (!result) {
+    introduction->data.reset();
+    shared().stats.Add(Stat::TotOnErrors);
+  } else {
+    shared().stats.Add(Stat::TotUpdates, updates);
+    shared().stats.Add(Stat::TotDeletes, deletes);
+    shared().stats.Add(Stat::TotBatches);
+    shared().stats.Add(Stat::TotIndexedPlainTextBytes, plainTextBytes);
+  }
+  iStats_.newSegBufBytesRemoved += bufferBytes;
+  shared().stats.Add(Stat::TotIndexTime, nanosSince(indexStart));
+  iStats_.analysisBytesRemoved += analysedBytes;
+  fireEvent(EventKind::EventKindBatchIntroduction, Clock::now() - start);
+  return result;
+}
+
+Status Tessel::prepareAndIntroduce(std::shared_ptr<SegmentIntroduction> introduction) {
+  introduction->id = nextSegmentId();
+  if (!unsafeBatch_) introduction->persisted = std::make_shared<Completion>();
+
+  // Obsolete copies are found here, on the batch's own task, so that the
+  // introducer only merges bitmaps.
+  const auto root = rootSnapshot();
+  if (!root) return Fail("index closed");
+  for (const auto& segment : root->Segments()) {
+    NIMBO_ASSIGN_OR_RETURN(Roaring numbers, segment->Segment().DocNumbers(introduction->ids));
+    introduction->obsoletes.emplace(segment->Id(), std::move(numbers));
+  }
+
+  const auto start = Clock::now();
+  NIMBO_RETURN_IF_ERROR(introduce(introduction, introduction->applied));
+  if (introduction->persisted) {
+    NIMBO_RETURN_IF_ERROR(introduction->persisted->Wait(closeSource_.get_token(), Error("index closed")));
+  }
+  const auto took = static_cast<uint64_t>(nanosSince(start));
+  shared().stats.Add(Stat::TotBatchIntroTime, took);
+  shared().stats.Max(Stat::MaxBatchIntroTime, took);
+  return {};
+}
+
+}  // namespace nimbo::tessel

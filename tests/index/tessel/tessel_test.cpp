@@ -1,0 +1,220 @@
+#include "index/tessel/tessel.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "index/tessel/uvarint_key.h"
+#include "karst/db.h"
+#include "tessel_fixture.h"
+
+namespace nimbo::tessel::testing {
+namespace {
+
+TEST_F(TesselTest, BatchOfDeletionsMarksOldCopiesAndAdvancesTheEpoch) {
+  Tessel& engine = Start({{"unsafe_batch", true}});
+  index::Batch first;
+  first.Update(Doc("a", R"({"body":"one"})"));
+  first.Update(Doc("b", R"({"body":"two"})"));
+  ASSERT_TRUE(engine.Batch(first));
+  const uint64_t epoch = engine.Stats().at("CurRootEpoch").as_uint64();
+
+  index::Batch deletions;
+  deletions.Delete("a");
+  deletions.Delete("unknown");
+  ASSERT_TRUE(engine.Batch(deletions));
+  EXPECT_GT(engine.Stats().at("CurRootEpoch").as_uint64(), epoch);
+  EXPECT_EQ(engine.Stats().at("TotBatchesEmpty").as_uint64(), 1u);
+  EXPECT_EQ(Count(), 1u);
+  EXPECT_EQ(Body("a"), std::nullopt);
+  EXPECT_EQ(Body("b"), "two");
+}
+
+TEST_F(TesselTest, UpdateReplacesTheOldCopyInTheSameSnapshot) {
+  Tessel& engine = Start({}, /*inMemory=*/true);
+  ASSERT_TRUE(engine.Update(Doc("a", R"({"body":"old"})")));
+  auto before = engine.Reader();
+  ASSERT_TRUE(engine.Update(Doc("a", R"({"body":"new"})")));
+  EXPECT_EQ(Count(), 1u);
+  EXPECT_EQ(Body("a"), "new");
+  // A reader taken earlier still sees the old copy.
+  auto old = (*before)->StoredDocument("a");
+  ASSERT_TRUE(old && *old);
+  EXPECT_EQ((*before)->DocCount().value(), 1u);
+}
+
+TEST_F(TesselTest, SegmentWithEveryDocumentDeletedLeavesTheSnapshot) {
+  Tessel& engine = Start({}, /*inMemory=*/true);
+  ASSERT_TRUE(engine.Update(Doc("a", R"({"body":"x"})")));
+  ASSERT_TRUE(engine.Update(Doc("b", R"({"body":"y"})")));
+  ASSERT_TRUE(engine.Update(Doc("c", R"({"body":"z"})")));
+  ASSERT_TRUE(engine.Delete("b"));
+  auto reader = engine.Reader();
+  ASSERT_TRUE(reader);
+  // "a" and "c" remain, in segments at offsets 0 and 1.
+  auto id = (*reader)->InternalID("c");
+  ASSERT_TRUE(id);
+  EXPECT_EQ(*id, std::string("\0\0\0\0\0\0\0\x01", 8));
+  EXPECT_EQ(engine.Stats().at("TotMemorySegmentsAtRoot").as_uint64(), 2u);
+}
+
+TEST_F(TesselTest, InternalValuesFollowTheirSnapshots) {
+  Tessel& engine = Start({}, /*inMemory=*/true);
+  ASSERT_TRUE(engine.SetInternal("k", "v"));
+  auto before = engine.Reader();
+  ASSERT_TRUE(engine.DeleteInternal("k"));
+  auto after = engine.Reader();
+  EXPECT_EQ((*before)->GetInternal("k").value(), std::optional<std::string>("v"));
+  EXPECT_EQ((*after)->GetInternal("k").value(), std::nullopt);
+}
+
+TEST_F(TesselTest, SafeBatchReturnsOnlyOnceThePersisterWroteIt) {
+  Tessel& engine = Start();
+  ASSERT_TRUE(engine.Update(Doc("a", R"({"body":"one"})")));
+  // Returned: the root file already records a snapshot holding "a".
+  const auto epochs = engine.RootKarstSnapshotEpochs();
+  ASSERT_TRUE(epochs && !epochs->empty());
+  auto persisted = engine.LoadSnapshot(epochs->front());
+  ASSERT_TRUE(persisted) << persisted.error().message();
+  EXPECT_EQ((*persisted)->DocCount(), 1u);
+  EXPECT_GE(engine.Stats().at("LastPersistedEpoch").as_uint64(), epochs->front());
+}
+
+TEST_F(TesselTest, DocumentsDeletionsAndInternalValuesSurviveARestart) {
+  Start();
+  index::Batch batch;
+  for (int i = 0; i < 50; ++i) batch.Update(Doc(std::to_string(i), R"({"body":"text"})"));
+  batch.SetInternal("_mapping", "{}");
+  ASSERT_TRUE(engine_->Batch(batch));
+  ASSERT_TRUE(engine_->Delete("7"));
+  ASSERT_TRUE(engine_->Update(Doc("8", R"({"body":"changed"})")));
+  Restart();
+  EXPECT_EQ(Count(), 49u);
+  EXPECT_EQ(Body("7"), std::nullopt);
+  EXPECT_EQ(Body("8"), "changed");
+  auto reader = engine_->Reader();
+  EXPECT_EQ((*reader)->GetInternal("_mapping").value(), std::optional<std::string>("{}"));
+}
+
+TEST_F(TesselTest, RootFileRecordsFormatAndKeysInTheirEncoding) {
+  Start();
+  ASSERT_TRUE(engine_->Update(Doc("a", R"({"body":"one"})")));
+  ASSERT_TRUE(engine_->Close());
+  engine_.reset();
+  auto db = karst::DB::Open(storePath() + "/root.karst", 0600);
+  ASSERT_TRUE(db);
+  ASSERT_TRUE((*db)->View([](karst::Tx& tx) -> Status {
+    karst::Bucket* snapshots = tx.Bucket("s");
+    EXPECT_NE(snapshots, nullptr);
+    karst::Cursor cursor = snapshots->Cursor();
+    cursor.SeekToLast();
+    EXPECT_TRUE(cursor.Valid());
+    karst::Bucket* snapshot = snapshots->Nested(cursor.key());
+    EXPECT_EQ(snapshot->Nested("m")->Get("type"), std::optional<std::string_view>("plinth"));
+    EXPECT_EQ(snapshot->Nested("m")->Get("version"), std::optional<std::string_view>(std::string_view("\0\0\0\x0f\0", 5)));
+    // The one segment has ID 1: key 0x89, file 000000000001.plinth.
+    karst::Bucket* segment = snapshot->Nested("\x89");
+    EXPECT_NE(segment, nullptr);
+    if (segment) {
+      EXPECT_EQ(segment->Get("p"), std::optional<std::string_view>("000000000001.plinth"));
+    }
+    return {};
+  }));
+}
+
+TEST_F(TesselTest, StraySegmentFileNameFailsTheOpen) {
+  Start();
+  ASSERT_TRUE(engine_->Update(Doc("a", R"({"body":"one"})")));
+  ASSERT_TRUE(engine_->Close());
+  engine_.reset();
+  std::ofstream(storePath() + "/notes.plinth") << "x";
+  auto engine = Tessel::NewTessel("", {{"path", storePath()}}, queue_);
+  ASSERT_TRUE(engine);
+  auto opened = (*engine)->Open();
+  ASSERT_FALSE(opened);
+  EXPECT_NE(opened.error().message().find("notes.plinth"), std::string::npos);
+}
+
+TEST_F(TesselTest, DamagedRootFileFailsTheOpenWithItsReason) {
+  Start();
+  ASSERT_TRUE(engine_->Update(Doc("a", R"({"body":"one"})")));
+  ASSERT_TRUE(engine_->Close());
+  engine_.reset();
+  std::ofstream(storePath() + "/root.karst", std::ios::trunc) << "not a store at all, just some bytes";
+  auto engine = Tessel::NewTessel("", {{"path", storePath()}}, queue_);
+  ASSERT_TRUE(engine);
+  EXPECT_FALSE((*engine)->Open());
+}
+
+TEST_F(TesselTest, UnreferencedSegmentFilesAreRemovedAndOldRecordsDropped) {
+  Start();
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(engine_->Update(Doc(std::to_string(i), R"({"body":"x"})")));
+  // A leftover of a crashed write: removed at the next open.
+  std::ofstream(storePath() + "/0000000000ff.plinth") << "partial";
+  Restart();
+  const auto files = SegmentFiles();
+  EXPECT_EQ(std::count(files.begin(), files.end(), "0000000000ff.plinth"), 0);
+  // Only the newest snapshot record is kept once older ones are released.
+  ASSERT_TRUE(engine_->Update(Doc("x", R"({"body":"y"})")));
+  ASSERT_TRUE(engine_->Update(Doc("z", R"({"body":"y"})")));
+  EXPECT_TRUE(Eventually([&] { return engine_->RootKarstSnapshotEpochs()->size() == 1; }));
+  EXPECT_EQ(Count(), 7u);
+}
+
+TEST_F(TesselTest, MergingKeepsFilesBoundedAndEveryDocument) {
+  Start();
+  constexpr int kBatches = 40;
+  for (int i = 0; i < kBatches; ++i) {
+    index::Batch batch;
+    for (int j = 0; j < 5; ++j) batch.Update(Doc(std::to_string(i * 5 + j), R"({"body":"merge me"})"));
+    if (i > 0) batch.Delete(std::to_string(i * 5 - 1));
+    ASSERT_TRUE(engine_->Batch(batch));
+  }
+  ASSERT_TRUE(engine_->ForceMerge({}, nullptr));
+  EXPECT_EQ(Count(), kBatches * 5u - (kBatches - 1));
+  EXPECT_EQ(Body("3"), "merge me");
+  EXPECT_EQ(Body("4"), std::nullopt);
+  // Once merged, the replaced files go.
+  EXPECT_TRUE(Eventually([&] { return SegmentFiles().size() == 1; })) << SegmentFiles().size();
+  Restart();
+  EXPECT_EQ(Count(), kBatches * 5u - (kBatches - 1));
+}
+
+TEST_F(TesselTest, ForceMergeRejectsOversizedOptionsWithoutBlockingTheNext) {
+  Start();
+  ASSERT_TRUE(engine_->Update(Doc("a", R"({"body":"one"})")));
+  auto options = mergeplan::DefaultMergePlanOptions();
+  options.MaxSegmentSize = int64_t{1} << 31;
+  auto refused = engine_->ForceMerge({}, &options);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "MaxSegmentSize exceeds the size limit");
+  EXPECT_TRUE(engine_->ForceMerge({}, nullptr));
+}
+
+TEST_F(TesselTest, ConcurrentBatchesAreAllApplied) {
+  Start();
+  constexpr int kThreads = 4;
+  constexpr int kPerThread = 25;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kPerThread; ++i) {
+        EXPECT_TRUE(engine_->Update(Doc(std::to_string(t * 1000 + i), R"({"body":"c"})")));
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(Count(), kThreads * kPerThread + 0u);
+  Restart();
+  EXPECT_EQ(Count(), kThreads * kPerThread + 0u);
+}
+
+TEST_F(TesselTest, BatchAfterCloseFails) {
+  Tessel& engine = Start();
+  ASSERT_TRUE(engine.Close());
+  EXPECT_FALSE(engine.Update(Doc("a", R"({"body":"one"})")));
+}
+
+}  // namespace
+}  // namespace nimbo::tessel::testing
