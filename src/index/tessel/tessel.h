@@ -68,6 +68,10 @@ class Tessel final : public index::Index, private segment::StatsReporter {
 
   Result<index::IndexReaderHandle> Reader() override;
 
+  // The analysis step of a batch alone: the document with its "_id" field,
+  // every indexed field analysed.
+  std::shared_ptr<analysed::Document> Analyze(std::shared_ptr<const analysed::Document> document) const;
+
   // The counters by name.
   boost::json::object Stats() const;
   // The counters plus disk use and the short names.

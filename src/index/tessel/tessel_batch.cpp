@@ -51,6 +51,12 @@ int64_t nanosSince(Clock::time_point start) {
 
 }  // namespace
 
+std::shared_ptr<analysed::Document> Tessel::Analyze(std::shared_ptr<const analysed::Document> document) const {
+  auto identified = std::make_shared<IdentifiedDocument>(std::move(document));
+  identified->Analyze();
+  return identified;
+}
+
 Status Tessel::Update(std::shared_ptr<const analysed::Document> document) {
   index::Batch batch;
   batch.Update(std::move(document));

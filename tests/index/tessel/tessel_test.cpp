@@ -210,6 +210,32 @@ TEST_F(TesselTest, ConcurrentBatchesAreAllApplied) {
   EXPECT_EQ(Count(), kThreads * kPerThread + 0u);
 }
 
+TEST_F(TesselTest, ReadOnlyOpeningReadsButNeitherWritesNorCleansUp) {
+  Start();
+  ASSERT_TRUE(engine_->Update(Doc("a", R"({"body":"one"})")));
+  ASSERT_TRUE(engine_->Close());
+  engine_.reset();
+  std::ofstream(storePath() + "/0000000000ff.plinth") << "left alone";
+  Start({{"read_only", true}});
+  EXPECT_EQ(Body("a"), "one");
+  EXPECT_FALSE(engine_->Update(Doc("b", R"({"body":"two"})")));
+  const auto files = SegmentFiles();
+  EXPECT_EQ(std::count(files.begin(), files.end(), "0000000000ff.plinth"), 1);
+}
+
+TEST_F(TesselTest, AnalyzeAddsTheIdFieldAndAnalysesIndexedFields) {
+  Tessel& engine = Start({}, /*inMemory=*/true);
+  auto analysed = engine.Analyze(Doc("a", R"({"body":"two words"})"));
+  int tokens = -1;
+  bool hasId = false;
+  analysed->VisitFields([&](analysed::Field& field) {
+    if (field.Name() == "body") tokens = field.AnalyzedLength();
+    if (field.Name() == "_id") hasId = field.AnalyzedLength() == 1;
+  });
+  EXPECT_EQ(tokens, 2);
+  EXPECT_TRUE(hasId);
+}
+
 TEST_F(TesselTest, BatchAfterCloseFails) {
   Tessel& engine = Start();
   ASSERT_TRUE(engine.Close());
