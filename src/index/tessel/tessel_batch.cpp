@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <span>
 
 #include "index/tessel/identified_document.h"
 #include "index/tessel/tessel.h"
@@ -12,13 +13,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Documents are handed to the analysis workers in runs of this many: each
+// hand-over is a rendezvous with a worker, which costs more than analysing
+// a short document.
+constexpr size_t kDocumentsPerWorkItem = 32;
+
 // Analysed documents in the order their analyses finished.
 class AnalysisResults {
  public:
-  void Add(std::shared_ptr<IdentifiedDocument> document) {
+  void Add(std::span<const std::shared_ptr<IdentifiedDocument>> documents) {
     {
       std::lock_guard lock(mu_);
-      done_.push_back(std::move(document));
+      done_.insert(done_.end(), documents.begin(), documents.end());
+      ++items_;
     }
     cv_.notify_one();
   }
@@ -26,14 +33,14 @@ class AnalysisResults {
     {
       std::lock_guard lock(mu_);
       if (failure_.empty()) failure_ = std::move(message);
-      done_.push_back(nullptr);
+      ++items_;
     }
     cv_.notify_one();
   }
-  // Waits for `count` results.
+  // Waits for `count` work items.
   Result<std::vector<std::shared_ptr<IdentifiedDocument>>> Wait(size_t count) {
     std::unique_lock lock(mu_);
-    cv_.wait(lock, [&] { return done_.size() >= count; });
+    cv_.wait(lock, [&] { return items_ >= count; });
     if (!failure_.empty()) return Fail(failure_);
     return std::move(done_);
   }
@@ -42,6 +49,7 @@ class AnalysisResults {
   std::mutex mu_;
   std::condition_variable cv_;
   std::vector<std::shared_ptr<IdentifiedDocument>> done_;
+  size_t items_ = 0;
   std::string failure_;
 };
 
@@ -110,22 +118,28 @@ Status Tessel::Batch(index::Batch& batch) {
   if (updates > 0) {
     AnalysisResults results;
     size_t queued = 0;
-    for (auto& document : documents) {
-      const bool taken = analysisQueue_.Queue([&results, document]() noexcept {
+    bool closed = false;
+    for (size_t at = 0; at < documents.size(); at += kDocumentsPerWorkItem) {
+      const std::span<const std::shared_ptr<IdentifiedDocument>> run(
+          documents.data() + at, std::min(kDocumentsPerWorkItem, documents.size() - at));
+      const bool taken = analysisQueue_.Queue([&results, run]() noexcept {
         try {
-          document->Analyze();
-          results.Add(document);
+          for (const auto& document : run) document->Analyze();
+          results.Add(run);
         } catch (const std::bad_alloc&) {
           results.AddFailure("out of memory analysing document");
         } catch (const std::exception& e) {
           results.AddFailure(std::string("error analysing document: ") + e.what());
         }
       });
-      if (!taken) break;
+      if (!taken) {
+        closed = true;
+        break;
+      }
       ++queued;
     }
     auto analysed = results.Wait(queued);
-    if (queued < documents.size()) return Fail("analysis queue closed");
+    if (closed) return Fail("analysis queue closed");
     if (!analysed) return Fail(analysed.error());
     documents = std::move(*analysed);
     for (const auto& document : documents) analysedBytes += document->Size();
