@@ -102,12 +102,12 @@ Status Tessel::loadFromRoot() {
         eligible.push_back(*epoch);
         continue;
       }
+      // The newest snapshot is what every acknowledged batch is in: when it
+      // cannot be loaded (a damaged or missing segment file), opening an
+      // older one, or an empty index, would drop acknowledged documents
+      // without a word, so the open fails instead.
       auto snapshot = loadSnapshot(*bucket, *epoch);
-      if (!snapshot) {
-        Logf("unable to load snapshot, {}, continuing", snapshot.error().message());
-        eligible.push_back(*epoch);
-        continue;
-      }
+      if (!snapshot) return Fail("unable to load snapshot, " + snapshot.error().message());
       loaded = std::move(*snapshot);
       loadedEpoch = *epoch;
     }

@@ -147,6 +147,23 @@ TEST_F(TesselTest, DamagedRootFileFailsTheOpenWithItsReason) {
   EXPECT_FALSE((*engine)->Open());
 }
 
+TEST_F(TesselTest, DamagedSegmentFileFailsTheOpenNamingTheFile) {
+  Start();
+  ASSERT_TRUE(engine_->Update(Doc("a", R"({"body":"one"})")));
+  ASSERT_TRUE(engine_->Close());
+  engine_.reset();
+  const auto files = SegmentFiles();
+  ASSERT_EQ(files.size(), 1u);
+  std::filesystem::resize_file(storePath() + "/" + files[0], 10);
+  auto engine = Tessel::NewTessel("", {{"path", storePath()}}, queue_);
+  ASSERT_TRUE(engine);
+  auto opened = (*engine)->Open();
+  ASSERT_FALSE(opened);
+  EXPECT_NE(opened.error().message().find(files[0]), std::string::npos) << opened.error().message();
+  // Nothing was removed: the data is still there for whoever repairs it.
+  EXPECT_EQ(SegmentFiles(), files);
+}
+
 TEST_F(TesselTest, UnreferencedSegmentFilesAreRemovedAndOldRecordsDropped) {
   Start();
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(engine_->Update(Doc(std::to_string(i), R"({"body":"x"})")));
