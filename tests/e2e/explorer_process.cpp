@@ -83,12 +83,7 @@ ExplorerProcess::ExplorerProcess(std::vector<std::string> flags, bool addAddr) {
   }
 }
 
-ExplorerProcess::~ExplorerProcess() {
-  if (Running()) {
-    ::kill(pid_, SIGKILL);
-    Wait();
-  }
-}
+ExplorerProcess::~ExplorerProcess() { Kill(SIGKILL); }
 
 bool ExplorerProcess::Running() {
   if (exitStatus_ != -2) return false;
@@ -105,6 +100,11 @@ int ExplorerProcess::Wait() {
   ::waitpid(pid_, &status, 0);
   exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return exitStatus_;
+}
+
+int ExplorerProcess::Kill(int signal) {
+  if (Running()) ::kill(pid_, signal);
+  return Wait();
 }
 
 std::string ExplorerProcess::Stderr() const {

@@ -30,6 +30,10 @@ class ExplorerProcess {
   bool Running();
   // Waits for the process to end; returns its exit status (-1 if killed).
   int Wait();
+  // Sends `signal` and, unless the process was already reaped, waits for it
+  // to end; returns what Wait() returns.
+  int Kill(int signal);
+  int pid() const { return pid_; }
   // Everything the process wrote to standard error so far.
   std::string Stderr() const;
 

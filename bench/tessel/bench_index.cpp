@@ -1,0 +1,155 @@
+#include "bench_index.h"
+
+#include <fmt/core.h>
+#include <fmt/format.h>
+#include <stdlib.h>
+
+#include <boost/json/parse.hpp>
+#include <future>
+#include <thread>
+
+#include "mapping/index_mapping.h"
+#include "nimbo/batch.h"
+#include "nimbo/config.h"
+
+namespace nimbo::bench {
+
+namespace fs = std::filesystem;
+
+const char kBenchMapping[] =
+    R"({"default_mapping":{"dynamic":false,"properties":{)"
+    R"("name":{"fields":[{"type":"text","analyzer":"keyword","index":true}]},)"
+    R"("section":{"fields":[{"type":"text","analyzer":"keyword","index":true}]},)"
+    R"("version":{"fields":[{"type":"text","analyzer":"keyword","index":true}]},)"
+    R"("maintainer":{"fields":[{"type":"text","analyzer":"standard","index":true}]},)"
+    R"("description":{"fields":[{"type":"text","analyzer":"standard","index":true,"include_term_vectors":true}]},)"
+    R"("installed_size":{"fields":[{"type":"number","index":true,"docvalues":true}]}}}})";
+
+Result<CorpusReader> CorpusReader::Open(const fs::path& path) {
+  std::ifstream in(path);
+  if (!in) return Fail("cannot read the corpus " + path.string());
+  return CorpusReader(std::move(in));
+}
+
+bool CorpusReader::Next(std::string& line) {
+  while (std::getline(in_, line)) {
+    if (!line.empty()) return true;
+  }
+  return false;
+}
+
+Result<std::string> CorpusDocID(const boost::json::value& document) {
+  const auto* object = document.if_object();
+  const auto* name = object != nullptr ? object->if_contains("name") : nullptr;
+  if (name == nullptr || !name->is_string()) return Fail("corpus document without a name");
+  return std::string(name->as_string());
+}
+
+Result<std::unique_ptr<IndexImpl>> CreateBenchIndex(const fs::path& path, bool unsafeBatches) {
+  NIMBO_ASSIGN_OR_RETURN(auto mapping, mapping::ParseIndexMapping(kBenchMapping, Config().TokenMapDirectory));
+  boost::json::object config;
+  if (unsafeBatches) config["unsafe_batch"] = true;
+  return IndexImpl::Create(path.string(), std::move(mapping), Config().DefaultIndexType, Config().DefaultKVStore,
+                           std::move(config));
+}
+
+Result<Indexed> IndexCorpus(IndexImpl& index, CorpusReader& corpus, size_t batchSize, uint64_t limit) {
+  Indexed done;
+  auto batch = index.NewBatch();
+  // Shared with the engine, which may call the callback after an error has
+  // made this function return.
+  auto lastOnDisk = std::make_shared<std::promise<Status>>();
+  std::string line;
+  bool more = corpus.Next(line);
+  while (more) {
+    boost::system::error_code ec;
+    const boost::json::value document = boost::json::parse(line, ec);
+    if (ec) return Fail("corpus line " + std::to_string(done.docs + 1) + ": " + ec.message());
+    NIMBO_ASSIGN_OR_RETURN(auto id, CorpusDocID(document));
+    NIMBO_RETURN_IF_ERROR(batch->IndexDocument(id, document));
+    ++done.docs;
+    done.bytes += line.size();
+    more = (limit == 0 || done.docs < limit) && corpus.Next(line);
+    if (more && batch->Size() < batchSize) continue;
+    if (!more) batch->SetPersistedCallback([lastOnDisk](const Status& status) { lastOnDisk->set_value(status); });
+    NIMBO_RETURN_IF_ERROR(index.ApplyBatch(*batch));
+    batch->Reset();
+  }
+  // Batches are persisted in order, so the last one on disk means all are.
+  if (done.docs > 0) NIMBO_RETURN_IF_ERROR(lastOnDisk->get_future().get());
+  return done;
+}
+
+uint64_t EngineCounter(const IndexImpl& index, const char* name) {
+  const boost::json::object stats = index.StatsMap();
+  const auto* engine = stats.if_contains("index");
+  const auto* value = engine != nullptr && engine->is_object() ? engine->as_object().if_contains(name) : nullptr;
+  return value != nullptr && value->is_number() ? value->to_number<uint64_t>() : 0;
+}
+
+bool WaitForMergingToSettle(const IndexImpl& index, const fs::path& store, std::chrono::milliseconds quiet,
+                            std::chrono::milliseconds timeout) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + timeout;
+  int files = -1;
+  auto unchangedSince = Clock::now();
+  while (Clock::now() < deadline) {
+    const int now = SegmentFileCount(store);
+    const bool busy = EngineCounter(index, "num_root_memorysegments") > 0 ||
+                      EngineCounter(index, "TotFileMergePlinthBeg") != EngineCounter(index, "TotFileMergePlinthEnd");
+    if (busy || now != files) {
+      files = now;
+      unchangedSince = Clock::now();
+    } else if (Clock::now() - unchangedSince >= quiet) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+int SegmentFileCount(const fs::path& store) {
+  int count = 0;
+  std::error_code ec;
+  // Files come and go while the engine merges; a vanished entry is skipped.
+  for (fs::directory_iterator it(store, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() == ".plinth") ++count;
+  }
+  return count;
+}
+
+uint64_t DirectoryBytes(const fs::path& dir) {
+  uint64_t bytes = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code sizeError;
+    if (it->is_regular_file(sizeError)) {
+      const auto size = it->file_size(sizeError);
+      if (!sizeError) bytes += size;
+    }
+  }
+  return bytes;
+}
+
+void PrintRow(std::string_view figure, const std::string& value) { fmt::print("| {} | {} |\n", figure, value); }
+
+int ExitStatus(const Status& done) {
+  if (done) return 0;
+  fmt::print(stderr, "{}\n", done.error().message());
+  return 1;
+}
+
+Result<std::unique_ptr<ScratchDir>> ScratchDir::Create(const fs::path& parent) {
+  std::error_code ec;
+  const fs::path base = parent.empty() ? fs::temp_directory_path(ec) : parent;
+  std::string pattern = (base / "nimbo-bench-XXXXXX").string();
+  if (ec || ::mkdtemp(pattern.data()) == nullptr) return Fail("cannot make a directory under " + base.string());
+  return std::unique_ptr<ScratchDir>(new ScratchDir(pattern));
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+}  // namespace nimbo::bench
