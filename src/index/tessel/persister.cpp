@@ -220,7 +220,16 @@ Status Tessel::persistSnapshotDirect(const IndexSnapshot& snapshot) {
     }
     NIMBO_RETURN_IF_ERROR(introduce(introduction, introduction->applied));
   }
-  NIMBO_RETURN_IF_ERROR(tx->Commit());
+  // Records that no kept snapshot needs go in the same commit.
+  auto removed = removeOldSnapshotRecords(*tx, snapshot.Epoch());
+  if (!removed) {
+    reportAsyncError(Error("got err removing old karst snapshots: " + removed.error().message()));
+    settleRemovals(false);
+  }
+  const Status committed = tx->Commit();
+  settleRemovals(committed.has_value());
+  NIMBO_RETURN_IF_ERROR(committed);
+  if (removed) shared().stats.Add(Stat::TotSnapshotsRemovedFromMetaStore, *removed);
   unmarkIneligible(fileNames);
   return {};
 }

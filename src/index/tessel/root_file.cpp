@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include <fmt/format.h>
 
@@ -264,10 +265,24 @@ Result<std::shared_ptr<IndexSnapshot>> Tessel::LoadSnapshot(uint64_t epoch) {
   return snapshot;
 }
 
-Result<int> Tessel::removeOldKarstSnapshots() {
-  NIMBO_ASSIGN_OR_RETURN(const auto persisted, RootKarstSnapshotEpochs());
+Result<int> Tessel::removeOldSnapshotRecords(karst::Tx& tx, std::optional<uint64_t> pendingEpoch) {
+  karst::Bucket* snapshots = tx.Bucket(kSnapshotsBucket);
+  if (snapshots == nullptr) return 0;
+  // The newest persisted epochs, the one this transaction writes among
+  // them, are kept whatever happened to their snapshots.
+  std::vector<uint64_t> persisted;
+  karst::Cursor cursor = snapshots->Cursor();
+  for (cursor.SeekToLast(); cursor.Valid(); cursor.Prev()) {
+    if (auto epoch = DecodeUvarintKey(cursor.key())) persisted.push_back(*epoch);
+  }
+  NIMBO_RETURN_IF_ERROR(cursor.status());
+  if (pendingEpoch && std::find(persisted.begin(), persisted.end(), *pendingEpoch) == persisted.end()) {
+    persisted.push_back(*pendingEpoch);
+  }
+  std::sort(persisted.begin(), persisted.end(), std::greater<>());
   if (persisted.size() <= static_cast<size_t>(numSnapshotsToKeep_)) return 0;
   const std::set<uint64_t> protectedEpochs(persisted.begin(), persisted.begin() + numSnapshotsToKeep_);
+
   std::vector<uint64_t> toRemove;
   {
     std::lock_guard lock(shared().releasedMu);
@@ -276,23 +291,50 @@ Result<int> Tessel::removeOldKarstSnapshots() {
     for (const uint64_t epoch : eligible) (protectedEpochs.contains(epoch) ? kept : toRemove).push_back(epoch);
     eligible = std::move(kept);
   }
-  if (toRemove.empty()) return 0;
   int removed = 0;
-  NIMBO_RETURN_IF_ERROR(rootKarst_->Update([&](karst::Tx& tx) -> Status {
-    removed = 0;
-    karst::Bucket* snapshots = tx.Bucket(kSnapshotsBucket);
-    if (snapshots == nullptr) return {};
-    for (const uint64_t epoch : toRemove) {
-      auto deleted = snapshots->DeleteBucket(EncodeUvarintKey(epoch));
-      if (deleted) {
-        ++removed;
-      } else if (!deleted.error().HasCode(karst::kBucketNotFound)) {
-        return deleted;
-      }
+  Status status;
+  for (const uint64_t epoch : toRemove) {
+    auto deleted = snapshots->DeleteBucket(EncodeUvarintKey(epoch));
+    if (deleted) {
+      ++removed;
+    } else if (!deleted.error().HasCode(karst::kBucketNotFound)) {
+      status = deleted;
+      break;
     }
-    return {};
-  }));
+  }
+  // The removals happen only if the transaction commits; until then the
+  // epochs stay eligible.
+  if (!status) {
+    std::lock_guard lock(shared().releasedMu);
+    shared().eligibleForRemoval.insert(shared().eligibleForRemoval.end(), toRemove.begin(), toRemove.end());
+    return Fail(status.error());
+  }
+  pendingRemovals_ = std::move(toRemove);
   return removed;
+}
+
+Result<int> Tessel::removeOldKarstSnapshots() {
+  {
+    std::lock_guard lock(shared().releasedMu);
+    if (shared().eligibleForRemoval.empty()) return 0;
+  }
+  int removed = 0;
+  auto updated = rootKarst_->Update([&](karst::Tx& tx) -> Result<void> {
+    NIMBO_ASSIGN_OR_RETURN(removed, removeOldSnapshotRecords(tx, std::nullopt));
+    return {};
+  });
+  settleRemovals(updated.has_value());
+  NIMBO_RETURN_IF_ERROR(updated);
+  return removed;
+}
+
+void Tessel::settleRemovals(bool committed) {
+  if (!committed && !pendingRemovals_.empty()) {
+    std::lock_guard lock(shared().releasedMu);
+    shared().eligibleForRemoval.insert(shared().eligibleForRemoval.end(), pendingRemovals_.begin(),
+                                       pendingRemovals_.end());
+  }
+  pendingRemovals_.clear();
 }
 
 Status Tessel::removeOldPlinthFiles() {

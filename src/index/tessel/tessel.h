@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <shared_mutex>
 #include <stop_token>
@@ -135,6 +136,14 @@ class Tessel final : public index::Index, private segment::StatsReporter {
   void pausePersisterForMergerIfNeeded(PersisterState& state, std::stop_token stop);
   void removeOldData();
   Result<int> removeOldKarstSnapshots();
+  // Deletes, in `tx`, the records of released snapshots that are not among
+  // the newest kept ones (counting `pendingEpoch`, which `tx` writes);
+  // returns how many. The epochs taken are pending until settleRemovals
+  // learns whether `tx` committed. Persister task only.
+  Result<int> removeOldSnapshotRecords(karst::Tx& tx, std::optional<uint64_t> pendingEpoch);
+  // Gives the pending epochs back to the eligible list unless their
+  // transaction committed.
+  void settleRemovals(bool committed);
   Status removeOldPlinthFiles();
   // Regular entries of the index directory.
   uint64_t countFiles() const;
@@ -231,6 +240,8 @@ class Tessel final : public index::Index, private segment::StatsReporter {
   std::deque<std::shared_ptr<ForceMergeRequest>> forceMergeRequests_;
 
   std::unique_ptr<karst::DB> rootKarst_;
+  // Epochs whose records the persister's open transaction deletes.
+  std::vector<uint64_t> pendingRemovals_;
   std::stop_source closeSource_;
   std::vector<std::jthread> asyncTasks_;
   std::atomic<bool> opened_{false};
