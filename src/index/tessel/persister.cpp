@@ -102,10 +102,11 @@ void Tessel::persisterLoop(std::stop_token stop) {
       signalCv_.notify_all();
       snapshot.reset();
       fireEvent(EventKind::EventKindPersisterProgress, Clock::now() - start);
-      // Clean-up follows every persist, not only idle ones: under a steady
-      // stream of batches the root always moves on, and the files that
-      // merges replaced would otherwise wait for a quiet moment.
-      removeOldData();
+      // Files that merges replaced go after every persist, not only idle
+      // ones (under a steady stream of batches the root always moves on),
+      // but on the clean-up task: removing a file can take milliseconds
+      // that the next waiting batches should not.
+      requestCleanup();
       if (shared().rootEpoch.load() != epoch) {
         stats.Add(Stat::TotPersistLoopProgress);
         continue;
@@ -232,6 +233,27 @@ Status Tessel::persistSnapshotDirect(const IndexSnapshot& snapshot) {
   if (removed) shared().stats.Add(Stat::TotSnapshotsRemovedFromMetaStore, *removed);
   unmarkIneligible(fileNames);
   return {};
+}
+
+void Tessel::requestCleanup() {
+  {
+    std::lock_guard lock(signalMu_);
+    cleanupRequested_ = true;
+  }
+  signalCv_.notify_all();
+}
+
+void Tessel::cleanerLoop(std::stop_token stop) {
+  while (true) {
+    {
+      std::unique_lock lock(signalMu_);
+      if (!signalCv_.wait(lock, stop, [&] { return cleanupRequested_; })) return;
+      cleanupRequested_ = false;
+    }
+    if (auto files = removeOldPlinthFiles(); !files) {
+      reportAsyncError(Error("got err removing old plinth files: " + files.error().message()));
+    }
+  }
 }
 
 void Tessel::removeOldData() {

@@ -3,6 +3,10 @@
 // segment's file name ("p") and deleted documents ("d").
 
 #include <dirent.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <filesystem>
@@ -82,6 +86,7 @@ Status Tessel::openRootFile() {
 Status Tessel::loadFromRoot() {
   std::shared_ptr<IndexSnapshot> loaded;
   uint64_t loadedEpoch = 0;
+  segment::SegmentPlugin* plugin = segPlugin_;
   std::vector<uint64_t> eligible;
   NIMBO_RETURN_IF_ERROR(rootKarst_->View([&](karst::Tx& tx) -> Status {
     karst::Bucket* snapshots = tx.Bucket(kSnapshotsBucket);
@@ -107,7 +112,7 @@ Status Tessel::loadFromRoot() {
       // cannot be loaded (a damaged or missing segment file), opening an
       // older one, or an empty index, would drop acknowledged documents
       // without a word, so the open fails instead.
-      auto snapshot = loadSnapshot(*bucket, *epoch);
+      auto snapshot = loadSnapshot(*bucket, *epoch, plugin);
       if (!snapshot) return Fail("unable to load snapshot, " + snapshot.error().message());
       loaded = std::move(*snapshot);
       loadedEpoch = *epoch;
@@ -119,6 +124,8 @@ Status Tessel::loadFromRoot() {
   NIMBO_ASSIGN_OR_RETURN(const uint64_t highest, highestSegmentNumber(config_.path));
   nextSegmentID_.store(highest + 1);
   for (const uint64_t epoch : eligible) shared().SnapshotReleased(epoch);
+  // New segments keep the format of the snapshot loaded.
+  segPlugin_ = plugin;
   std::shared_ptr<IndexSnapshot> previous;
   {
     std::unique_lock lock(rootLock_);
@@ -132,7 +139,8 @@ Status Tessel::loadFromRoot() {
   return {};
 }
 
-Result<std::shared_ptr<IndexSnapshot>> Tessel::loadSnapshot(karst::Bucket& snapshotBucket, uint64_t epoch) {
+Result<std::shared_ptr<IndexSnapshot>> Tessel::loadSnapshot(karst::Bucket& snapshotBucket, uint64_t epoch,
+                                                            segment::SegmentPlugin*& plugin) {
   karst::Bucket* meta = snapshotBucket.Nested(kMetaBucket);
   if (meta == nullptr) return Fail("meta-data bucket missing");
   const std::string type(meta->Get(kTypeKey).value_or(""));
@@ -141,9 +149,9 @@ Result<std::shared_ptr<IndexSnapshot>> Tessel::loadSnapshot(karst::Bucket& snaps
   for (size_t i = 0; i < std::min<size_t>(4, versionValue.size()); ++i) {
     version = (version << 8) | static_cast<uint8_t>(versionValue[i]);
   }
-  auto plugin = SegmentPluginFor(type, version);
-  if (!plugin) return Fail("unable to load correct segment wrapper: " + plugin.error().message());
-  segPlugin_ = *plugin;
+  auto chosen = SegmentPluginFor(type, version);
+  if (!chosen) return Fail("unable to load correct segment wrapper: " + chosen.error().message());
+  plugin = *chosen;
 
   auto internal = std::make_shared<InternalMap>();
   std::vector<std::shared_ptr<const SegmentSnapshot>> segments;
@@ -164,7 +172,7 @@ Result<std::shared_ptr<IndexSnapshot>> Tessel::loadSnapshot(karst::Bucket& snaps
     if (bucket == nullptr) return Fail("segment key, but bucket missing " + hexBytes(key, true));
     auto id = DecodeUvarintKey(key);
     if (!id) return Fail("failed to decode segment id: " + id.error().message());
-    auto segment = loadSegment(*bucket, *id);
+    auto segment = loadSegment(*bucket, *id, *plugin);
     if (!segment) return Fail("failed to load segment: " + segment.error().message());
     segments.push_back(std::move(*segment));
   }
@@ -172,10 +180,11 @@ Result<std::shared_ptr<IndexSnapshot>> Tessel::loadSnapshot(karst::Bucket& snaps
   return IndexSnapshot::Make(shared_, std::move(segments), std::move(internal), epoch, "loadSnapshot");
 }
 
-Result<std::shared_ptr<const SegmentSnapshot>> Tessel::loadSegment(karst::Bucket& segmentBucket, uint64_t id) {
+Result<std::shared_ptr<const SegmentSnapshot>> Tessel::loadSegment(karst::Bucket& segmentBucket, uint64_t id,
+                                                                   segment::SegmentPlugin& plugin) {
   const auto path = segmentBucket.Get(kPathKey);
   if (!path) return Fail("segment path missing");
-  auto segment = segPlugin_->Open(pathOf(std::string(*path)));
+  auto segment = plugin.Open(pathOf(std::string(*path)));
   if (!segment) return Fail("error opening karst segment: " + segment.error().message());
   std::shared_ptr<Roaring> deleted;
   if (const auto bytes = segmentBucket.Get(kDeletedKey)) {
@@ -259,7 +268,8 @@ Result<std::shared_ptr<IndexSnapshot>> Tessel::LoadSnapshot(uint64_t epoch) {
     karst::Bucket* snapshots = tx.Bucket(kSnapshotsBucket);
     karst::Bucket* bucket = snapshots ? snapshots->Nested(EncodeUvarintKey(epoch)) : nullptr;
     if (bucket == nullptr) return Fail(fmt::format("snapshot with epoch: {} - doesn't exist", epoch));
-    NIMBO_ASSIGN_OR_RETURN(snapshot, loadSnapshot(*bucket, epoch));
+    segment::SegmentPlugin* plugin = nullptr;
+    NIMBO_ASSIGN_OR_RETURN(snapshot, loadSnapshot(*bucket, epoch, plugin));
     return {};
   }));
   return snapshot;
@@ -338,37 +348,43 @@ void Tessel::settleRemovals(bool committed) {
 }
 
 Status Tessel::removeOldPlinthFiles() {
-  std::set<std::string, std::less<>> referenced;
-  NIMBO_RETURN_IF_ERROR(rootKarst_->View([&](karst::Tx& tx) -> Status {
-    karst::Bucket* snapshots = tx.Bucket(kSnapshotsBucket);
-    if (snapshots == nullptr) return {};
-    return snapshots->ForEach([&](const karst::Entry& snapshotEntry) -> Status {
-      karst::Bucket* snapshot = snapshotEntry.is_bucket ? snapshots->Nested(snapshotEntry.key) : nullptr;
-      if (snapshot == nullptr) return {};
-      return snapshot->ForEach([&](const karst::Entry& entry) -> Status {
-        karst::Bucket* segment = entry.is_bucket ? snapshot->Nested(entry.key) : nullptr;
-        if (segment == nullptr) return {};
-        if (const auto path = segment->Get(kPathKey)) referenced.emplace(*path);
-        return {};
-      });
-    });
-  }));
-
-  std::shared_lock lock(rootLock_);
-  DIR* d = ::opendir(config_.path.c_str());
-  if (d == nullptr) return {};
+  // What is garbage is decided under the read lock, against which files
+  // are unmarked only once a commit names them: a file is removable when
+  // no record names it and nobody protects it at one and the same moment,
+  // and then stays so, since only files created later can become needed.
   std::vector<std::string> doomed;
-  while (dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    if (!std::string_view(name).ends_with(kSegmentExtension)) continue;
-    if (referenced.contains(name) || ineligibleForRemoval_.contains(name)) continue;
-    doomed.push_back(name);
+  {
+    std::shared_lock lock(rootLock_);
+    std::set<std::string, std::less<>> referenced;
+    NIMBO_RETURN_IF_ERROR(rootKarst_->View([&](karst::Tx& tx) -> Status {
+      karst::Bucket* snapshots = tx.Bucket(kSnapshotsBucket);
+      if (snapshots == nullptr) return {};
+      return snapshots->ForEach([&](const karst::Entry& snapshotEntry) -> Status {
+        karst::Bucket* snapshot = snapshotEntry.is_bucket ? snapshots->Nested(snapshotEntry.key) : nullptr;
+        if (snapshot == nullptr) return {};
+        return snapshot->ForEach([&](const karst::Entry& entry) -> Status {
+          karst::Bucket* segment = entry.is_bucket ? snapshot->Nested(entry.key) : nullptr;
+          if (segment == nullptr) return {};
+          if (const auto path = segment->Get(kPathKey)) referenced.emplace(*path);
+          return {};
+        });
+      });
+    }));
+    DIR* d = ::opendir(config_.path.c_str());
+    if (d == nullptr) return {};
+    while (dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (!std::string_view(name).ends_with(kSegmentExtension)) continue;
+      if (referenced.contains(name) || ineligibleForRemoval_.contains(name)) continue;
+      doomed.push_back(name);
+    }
+    ::closedir(d);
   }
-  ::closedir(d);
   for (const auto& name : doomed) {
-    std::error_code error;
-    std::filesystem::remove(pathOf(name), error);
-    if (error) Logf("got err removing file: {}, err: {}", name, error.message());
+    // Clean-up may run on two tasks at once: a file already gone is fine.
+    if (::unlink(pathOf(name).c_str()) != 0 && errno != ENOENT) {
+      Logf("got err removing file: {}, err: {}", name, std::strerror(errno));
+    }
   }
   return {};
 }

@@ -93,6 +93,7 @@ Status Tessel::Open() {
   if (onDisk && !config_.readOnly) {
     asyncTasks_.emplace_back([this, stop] { persisterLoop(stop); });
     asyncTasks_.emplace_back([this, stop] { mergerLoop(stop); });
+    asyncTasks_.emplace_back([this, stop] { cleanerLoop(stop); });
   }
   return {};
 }

@@ -135,6 +135,9 @@ class Tessel final : public index::Index, private segment::StatsReporter {
   // Waits for the merger while the directory holds too many files, or naps.
   void pausePersisterForMergerIfNeeded(PersisterState& state, std::stop_token stop);
   void removeOldData();
+  // Wakes the clean-up task, which removes segment files nothing needs.
+  void requestCleanup();
+  void cleanerLoop(std::stop_token stop);
   Result<int> removeOldKarstSnapshots();
   // Deletes, in `tx`, the records of released snapshots that are not among
   // the newest kept ones (counting `pendingEpoch`, which `tx` writes);
@@ -152,8 +155,12 @@ class Tessel final : public index::Index, private segment::StatsReporter {
   Status openRootFile();
   // Makes the newest loadable persisted snapshot the root.
   Status loadFromRoot();
-  Result<std::shared_ptr<IndexSnapshot>> loadSnapshot(karst::Bucket& snapshotBucket, uint64_t epoch);
-  Result<std::shared_ptr<const SegmentSnapshot>> loadSegment(karst::Bucket& segmentBucket, uint64_t id);
+  // Loads one persisted snapshot; `plugin` is set to the format it
+  // records, which opens its segments.
+  Result<std::shared_ptr<IndexSnapshot>> loadSnapshot(karst::Bucket& snapshotBucket, uint64_t epoch,
+                                                      segment::SegmentPlugin*& plugin);
+  Result<std::shared_ptr<const SegmentSnapshot>> loadSegment(karst::Bucket& segmentBucket, uint64_t id,
+                                                             segment::SegmentPlugin& plugin);
   // Writes `snapshot` into the open transaction; in-memory segments are
   // written to files first. Fills `newFiles` (segment ID → full path).
   Status writeSnapshot(karst::Tx& tx, const IndexSnapshot& snapshot,
@@ -238,6 +245,7 @@ class Tessel final : public index::Index, private segment::StatsReporter {
   uint64_t mergerWatchEpoch_ = 0;      // the epoch the merger planned at last
   uint64_t mergerWatchSeq_ = 0;        // bumped whenever the merger hands over a watch
   std::deque<std::shared_ptr<ForceMergeRequest>> forceMergeRequests_;
+  bool cleanupRequested_ = false;
 
   std::unique_ptr<karst::DB> rootKarst_;
   // Epochs whose records the persister's open transaction deletes.

@@ -21,20 +21,18 @@ constexpr size_t kDocumentsPerWorkItem = 32;
 // Analysed documents in the order their analyses finished.
 class AnalysisResults {
  public:
+  // Both notify under the lock: the waiter destroys this object as soon
+  // as it sees the last item.
   void Add(std::span<const std::shared_ptr<IdentifiedDocument>> documents) {
-    {
-      std::lock_guard lock(mu_);
-      done_.insert(done_.end(), documents.begin(), documents.end());
-      ++items_;
-    }
+    std::lock_guard lock(mu_);
+    done_.insert(done_.end(), documents.begin(), documents.end());
+    ++items_;
     cv_.notify_one();
   }
   void AddFailure(std::string message) {
-    {
-      std::lock_guard lock(mu_);
-      if (failure_.empty()) failure_ = std::move(message);
-      ++items_;
-    }
+    std::lock_guard lock(mu_);
+    if (failure_.empty()) failure_ = std::move(message);
+    ++items_;
     cv_.notify_one();
   }
   // Waits for `count` work items.
