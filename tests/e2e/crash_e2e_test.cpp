@@ -331,6 +331,7 @@ TEST_F(CrashTest, AcknowledgedOperationsSurviveKills) {
     ASSERT_TRUE(explorer->Running());
     verify(*explorer);
     if (HasFailure()) break;
+    if ((cycle + 1) % 100 == 0) std::cout << fmt::format("{} kill cycles passed", cycle + 1) << std::endl;
   }
 
   std::cout << fmt::format(
