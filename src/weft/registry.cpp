@@ -1,6 +1,8 @@
 #include "weft/registry.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 
 #include "weft/format.h"
 
@@ -17,9 +19,10 @@ Registry::Registry(BuilderNodePool* pool, size_t table_size, size_t mru_size)
     : pool_(pool),
       table_size_(table_size == 0 ? 1 : table_size),
       mru_size_(mru_size == 0 ? 1 : mru_size),
-      storage_(table_size_.divisor() * mru_size_ + kCacheLine / sizeof(Cell)) {
-  const auto misalign = reinterpret_cast<uintptr_t>(storage_.data()) % kCacheLine;
-  cells_ = storage_.data() + (misalign == 0 ? 0 : (kCacheLine - misalign) / sizeof(Cell));
+      storage_(std::calloc(table_size_.divisor() * mru_size_ * sizeof(Cell) + kCacheLine, 1)) {
+  if (storage_ == nullptr) throw std::bad_alloc();
+  const auto address = reinterpret_cast<uintptr_t>(storage_.get());
+  cells_ = reinterpret_cast<Cell*>((address + kCacheLine - 1) / kCacheLine * kCacheLine);
 }
 
 uint64_t Registry::Hash(const BuilderNode& node) {
@@ -46,6 +49,7 @@ uint64_t Registry::Entry(BuilderNode* node, uint64_t** cell_addr) {
     }
   }
   // Miss: the least recently used cell gives up its node and moves to the front.
+  if (bucket[0].node == nullptr) used_buckets_.push_back(static_cast<uint32_t>((bucket - cells_) / mru_size_));
   pool_->Put(bucket[mru_size_ - 1].node);
   for (size_t j = mru_size_ - 1; j > 0; --j) bucket[j] = bucket[j - 1];
   bucket[0] = Cell{kNoneAddr, hash, node};
@@ -54,10 +58,14 @@ uint64_t Registry::Entry(BuilderNode* node, uint64_t** cell_addr) {
 }
 
 void Registry::Reset() {
-  for (Cell& c : storage_) {
-    pool_->Put(c.node);
-    c = Cell{};
+  for (const uint32_t b : used_buckets_) {
+    Cell* bucket = &cells_[b * mru_size_];
+    for (size_t i = 0; i < mru_size_; ++i) {
+      pool_->Put(bucket[i].node);
+      bucket[i] = Cell{};
+    }
   }
+  used_buckets_.clear();
 }
 
 }  // namespace nimbo::weft

@@ -5,6 +5,7 @@
 // old duplicates (the FST is then slightly larger, never wrong).
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "util/fast_modulus.h"
@@ -34,6 +35,7 @@ class Registry {
   // Padded to a power of two and buckets aligned to cache lines: a lookup
   // reads a whole bucket, and almost every lookup misses the cache, so a
   // bucket straddling two lines would cost two misses.
+  // All-zero bytes are an empty cell.
   struct alignas(32) Cell {
     uint64_t addr = 0;
     uint64_t hash = 0;  // checked first: most misses never touch the node
@@ -46,8 +48,18 @@ class Registry {
   BuilderNodePool* pool_;
   FastModulus table_size_;  // buckets are chosen by hash modulo the table size
   size_t mru_size_;
-  std::vector<Cell> storage_;  // one line more than the table, for aligning
+  struct Free {
+    void operator()(void* bytes) const { std::free(bytes); }
+  };
+  // One line more than the table, for aligning. Zeroed by calloc, which
+  // takes fresh zero pages from the system for a table this large: a
+  // builder pays only for the buckets it touches, not for clearing the
+  // whole table, which dominated building small FSTs.
+  std::unique_ptr<void, Free> storage_;
   Cell* cells_;                // table_size_ buckets of mru_size_ cells
+  // Buckets that received a node since the last Reset, so that resetting
+  // after a small FST costs what it held, not the whole table.
+  std::vector<uint32_t> used_buckets_;
 };
 
 }  // namespace nimbo::weft

@@ -2,6 +2,9 @@
 // policy, merges each planned group into one new file and hands it to the
 // introducer; then waits for the persister to pass the planned epoch.
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <fmt/format.h>
 
 #include "index/tessel/tessel.h"
@@ -10,6 +13,8 @@ namespace nimbo::tessel {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr int kMergerNiceness = 10;
 
 uint64_t nanosSince(Clock::time_point start) {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
@@ -177,6 +182,10 @@ Status Tessel::planMergeAtSnapshot(const std::shared_ptr<IndexSnapshot>& snapsho
 }
 
 void Tessel::mergerLoop(std::stop_token stop) {
+  // Merging is background work: batches waiting for their persist, and
+  // searches, come first when the cores are busy. (Raising a thread's nice
+  // value needs no privilege; failing to is harmless.)
+  (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kMergerNiceness);
   auto parsed = mergeplan::ParseMergePlanOptions(config_.mergePlanOptions);
   if (!parsed) {
     reportAsyncError(Error("mergePlannerOption json parsing err: " + parsed.error().message()));
