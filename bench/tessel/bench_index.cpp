@@ -5,7 +5,9 @@
 #include <stdlib.h>
 
 #include <boost/json/parse.hpp>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "mapping/index_mapping.h"
@@ -54,27 +56,76 @@ Result<std::unique_ptr<IndexImpl>> CreateBenchIndex(const fs::path& path, bool u
 }
 
 Result<Indexed> IndexCorpus(IndexImpl& index, CorpusReader& corpus, size_t batchSize, uint64_t limit) {
+  // A loader's two stages run side by side, as a real one would: this
+  // thread reads and maps documents into the next batch while an applier
+  // thread hands the previous one to the engine.
+  std::mutex mu;
+  std::condition_variable cv;
+  std::unique_ptr<Batch> ready;  // mapped, waiting for the applier
+  bool finished = false;
+  Status applied;
+  std::thread applier([&] {
+    while (true) {
+      std::unique_ptr<Batch> batch;
+      {
+        std::unique_lock lock(mu);
+        cv.wait(lock, [&] { return ready != nullptr || finished; });
+        if (ready == nullptr) return;
+        batch = std::move(ready);
+      }
+      cv.notify_all();
+      Status status = index.ApplyBatch(*batch);
+      std::lock_guard lock(mu);
+      if (!status && applied) applied = status;
+    }
+  });
+  auto handOver = [&](std::unique_ptr<Batch> batch) {
+    std::unique_lock lock(mu);
+    cv.wait(lock, [&] { return ready == nullptr; });
+    ready = std::move(batch);
+    cv.notify_all();
+  };
+
   Indexed done;
-  auto batch = index.NewBatch();
+  Status read;
   // Shared with the engine, which may call the callback after an error has
   // made this function return.
   auto lastOnDisk = std::make_shared<std::promise<Status>>();
+  auto batch = index.NewBatch();
   std::string line;
   bool more = corpus.Next(line);
   while (more) {
     boost::system::error_code ec;
     const boost::json::value document = boost::json::parse(line, ec);
-    if (ec) return Fail("corpus line " + std::to_string(done.docs + 1) + ": " + ec.message());
-    NIMBO_ASSIGN_OR_RETURN(auto id, CorpusDocID(document));
-    NIMBO_RETURN_IF_ERROR(batch->IndexDocument(id, document));
+    if (ec) {
+      read = Fail("corpus line " + std::to_string(done.docs + 1) + ": " + ec.message());
+      break;
+    }
+    auto id = CorpusDocID(document);
+    if (!id) {
+      read = Fail(id.error());
+      break;
+    }
+    if (auto added = batch->IndexDocument(*id, document); !added) {
+      read = added;
+      break;
+    }
     ++done.docs;
     done.bytes += line.size();
     more = (limit == 0 || done.docs < limit) && corpus.Next(line);
     if (more && batch->Size() < batchSize) continue;
     if (!more) batch->SetPersistedCallback([lastOnDisk](const Status& status) { lastOnDisk->set_value(status); });
-    NIMBO_RETURN_IF_ERROR(index.ApplyBatch(*batch));
-    batch->Reset();
+    handOver(std::move(batch));
+    batch = index.NewBatch();
   }
+  {
+    std::lock_guard lock(mu);
+    finished = true;
+  }
+  cv.notify_all();
+  applier.join();
+  NIMBO_RETURN_IF_ERROR(read);
+  NIMBO_RETURN_IF_ERROR(applied);
   // Batches are persisted in order, so the last one on disk means all are.
   if (done.docs > 0) NIMBO_RETURN_IF_ERROR(lastOnDisk->get_future().get());
   return done;
