@@ -51,6 +51,20 @@ class AnalysisResults {
   std::string failure_;
 };
 
+// Analyses every document of `run`. Runs on the caller or on a worker
+// shared by every index, where nothing may escape: failures (out of memory
+// among them) become the error.
+Status analyzeRun(std::span<const std::shared_ptr<IdentifiedDocument>> run) noexcept {
+  try {
+    for (const auto& document : run) document->Analyze();
+    return {};
+  } catch (const std::bad_alloc&) {
+    return Fail("out of memory analysing document");
+  } catch (const std::exception& e) {
+    return Fail(std::string("error analysing document: ") + e.what());
+  }
+}
+
 int64_t nanosSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
 }
@@ -113,7 +127,14 @@ Status Tessel::Batch(index::Batch& batch) {
   // Analysis on the shared workers. The order in which analyses finish
   // numbers the documents in the new segment.
   uint64_t analysedBytes = 0;
-  if (updates > 0) {
+  if (updates > 0 && updates <= kDocumentsPerWorkItem) {
+    // One work item's worth is analysed here: handing it to a worker and
+    // waiting for it back would only add two thread hand-overs.
+    NIMBO_RETURN_IF_ERROR(analyzeRun(documents));
+    for (const auto& document : documents) analysedBytes += document->Size();
+    iStats_.analysisBytesAdded += analysedBytes;
+    shared().stats.Add(Stat::TotAnalysisTime, nanosSince(start));
+  } else if (updates > 0) {
     AnalysisResults results;
     size_t queued = 0;
     bool closed = false;
@@ -121,13 +142,10 @@ Status Tessel::Batch(index::Batch& batch) {
       const std::span<const std::shared_ptr<IdentifiedDocument>> run(
           documents.data() + at, std::min(kDocumentsPerWorkItem, documents.size() - at));
       const bool taken = analysisQueue_.Queue([&results, run]() noexcept {
-        try {
-          for (const auto& document : run) document->Analyze();
+        if (auto analysed = analyzeRun(run); analysed) {
           results.Add(run);
-        } catch (const std::bad_alloc&) {
-          results.AddFailure("out of memory analysing document");
-        } catch (const std::exception& e) {
-          results.AddFailure(std::string("error analysing document: ") + e.what());
+        } else {
+          results.AddFailure(analysed.error().message());
         }
       });
       if (!taken) {
