@@ -60,7 +60,7 @@ std::shared_ptr<IndexSnapshot> Tessel::installRoot(std::vector<std::shared_ptr<c
     std::lock_guard lock(signalMu_);
     signalRootEpoch_ = installed->Epoch();
   }
-  signalCv_.notify_all();
+  persisterCv_.notify_all();
   // The previous root goes outside the lock: releasing it may release
   // segments.
   previous.reset();

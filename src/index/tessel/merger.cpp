@@ -231,7 +231,7 @@ void Tessel::mergerLoop(std::stop_token stop) {
         stats.Add(Stat::TotFileMergeLoopErr);
         // Retried, but not in a tight loop against a failing disk.
         std::unique_lock lock(signalMu_);
-        signalCv_.wait_for(lock, stop, std::chrono::seconds(1), [] { return false; });
+        mergerCv_.wait_for(lock, stop, std::chrono::seconds(1), [] { return false; });
         continue;
       }
       if (forced) request->done.Complete();
@@ -249,8 +249,8 @@ void Tessel::mergerLoop(std::stop_token stop) {
       std::unique_lock lock(signalMu_);
       mergerWatchEpoch_ = lastPlannedEpoch;
       ++mergerWatchSeq_;
-      signalCv_.notify_all();
-      signalCv_.wait(lock, stop,
+      persisterCv_.notify_all();
+      mergerCv_.wait(lock, stop,
                      [&] { return signalPersistedEpoch_ > lastPlannedEpoch || !forceMergeRequests_.empty(); });
       if (!forceMergeRequests_.empty()) {
         request = std::move(forceMergeRequests_.front());
@@ -280,7 +280,7 @@ Status Tessel::ForceMerge(std::stop_token cancel, const mergeplan::MergePlanOpti
     if (closeSource_.stop_requested()) return {};
     forceMergeRequests_.push_back(request);
   }
-  signalCv_.notify_all();
+  mergerCv_.notify_all();
   if (request->done.Wait(closeSource_.get_token(), Error("index closed"))) {
     stats.Add(Stat::TotFileMergeForceOpsCompleted);
   }

@@ -83,7 +83,7 @@ void Tessel::persisterLoop(std::stop_token stop) {
         stats.Add(Stat::TotPersistLoopErr);
         // A failing disk is not retried in a tight loop.
         std::unique_lock lock(signalMu_);
-        signalCv_.wait_for(lock, stop, std::chrono::milliseconds(100), [] { return false; });
+        persisterCv_.wait_for(lock, stop, std::chrono::milliseconds(100), [] { return false; });
         continue;
       }
       // The epoch is recorded before the batches hear of it, so that a
@@ -99,7 +99,7 @@ void Tessel::persisterLoop(std::stop_token stop) {
         std::lock_guard lock(signalMu_);
         signalPersistedEpoch_ = epoch;
       }
-      signalCv_.notify_all();
+      mergerCv_.notify_all();
       snapshot.reset();
       fireEvent(EventKind::EventKindPersisterProgress, Clock::now() - start);
       // Files that merges replaced go after every persist, not only idle
@@ -118,7 +118,7 @@ void Tessel::persisterLoop(std::stop_token stop) {
     stats.Add(Stat::TotPersistLoopWait);
     {
       std::unique_lock lock(signalMu_);
-      signalCv_.wait(lock, stop, [&] {
+      persisterCv_.wait(lock, stop, [&] {
         return signalRootEpoch_ > state.lastPersistedEpoch || mergerWatchSeq_ != state.mergerWatchSeen;
       });
       if (signalRootEpoch_ > state.lastPersistedEpoch) stats.Add(Stat::TotPersistLoopWaitNotified);
@@ -135,7 +135,7 @@ void Tessel::pausePersisterForMergerIfNeeded(PersisterState& state, std::stop_to
   uint64_t files = countFiles();
   if (files < napUnder && options.PersisterNapTimeMSec > 0 && NumEventsBlocking() == 0) {
     std::unique_lock lock(signalMu_);
-    const bool broke = signalCv_.wait_for(lock, stop, std::chrono::milliseconds(options.PersisterNapTimeMSec),
+    const bool broke = persisterCv_.wait_for(lock, stop, std::chrono::milliseconds(options.PersisterNapTimeMSec),
                                           [&] { return mergerWatchSeq_ != state.mergerWatchSeen; });
     if (stop.stop_requested()) return;
     if (broke) {
@@ -155,7 +155,7 @@ void Tessel::pausePersisterForMergerIfNeeded(PersisterState& state, std::stop_to
     stats.Add(Stat::TotPersisterSlowMergerPause);
     {
       std::unique_lock lock(signalMu_);
-      signalCv_.wait(lock, stop, [&] { return mergerWatchSeq_ != state.mergerWatchSeen; });
+      persisterCv_.wait(lock, stop, [&] { return mergerWatchSeq_ != state.mergerWatchSeen; });
       state.absorbMergerWatch(mergerWatchSeq_, mergerWatchEpoch_);
     }
     stats.Add(Stat::TotPersisterSlowMergerResume);
@@ -240,14 +240,14 @@ void Tessel::requestCleanup() {
     std::lock_guard lock(signalMu_);
     cleanupRequested_ = true;
   }
-  signalCv_.notify_all();
+  cleanerCv_.notify_all();
 }
 
 void Tessel::cleanerLoop(std::stop_token stop) {
   while (true) {
     {
       std::unique_lock lock(signalMu_);
-      if (!signalCv_.wait(lock, stop, [&] { return cleanupRequested_; })) return;
+      if (!cleanerCv_.wait(lock, stop, [&] { return cleanupRequested_; })) return;
       cleanupRequested_ = false;
     }
     if (auto files = removeOldPlinthFiles(); !files) {

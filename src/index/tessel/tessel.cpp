@@ -105,7 +105,9 @@ Status Tessel::Close() {
   fireEvent(EventKind::EventKindCloseStart, {});
   closeSource_.request_stop();
   introCv_.notify_all();
-  signalCv_.notify_all();
+  persisterCv_.notify_all();
+  mergerCv_.notify_all();
+  cleanerCv_.notify_all();
   asyncTasks_.clear();  // joins every task
   // Introductions nobody will apply fail rather than leave their senders
   // waiting.

@@ -237,9 +237,12 @@ class Tessel final : public index::Index, private segment::StatsReporter {
   std::deque<Introduction> introQueue_;
 
   // Hand-overs between the introducer, the persister and the merger: each
-  // change is made under signalMu_ and announced on signalCv_.
+  // change is made under signalMu_ and announced to the one task that
+  // waits for it, so that a batch wakes the persister alone.
   std::mutex signalMu_;
-  std::condition_variable_any signalCv_;
+  std::condition_variable_any persisterCv_;  // new root, merger's watch
+  std::condition_variable_any mergerCv_;     // persisted epoch, forced merges
+  std::condition_variable_any cleanerCv_;    // clean-up requested
   uint64_t signalRootEpoch_ = 0;       // the root's epoch, as the introducer last set it
   uint64_t signalPersistedEpoch_ = 0;  // the newest epoch the persister wrote
   uint64_t mergerWatchEpoch_ = 0;      // the epoch the merger planned at last
