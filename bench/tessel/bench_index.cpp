@@ -56,30 +56,53 @@ Result<std::unique_ptr<IndexImpl>> CreateBenchIndex(const fs::path& path, bool u
 }
 
 Result<Indexed> IndexCorpus(IndexImpl& index, CorpusReader& corpus, size_t batchSize, uint64_t limit) {
-  // A loader's two stages run side by side, as a real one would: this
-  // thread reads and maps documents into the next batch while an applier
-  // thread hands the previous one to the engine.
+  // A loader's stages run side by side, as a real one would: this thread
+  // reads and maps documents into the next batch while applier threads
+  // hand earlier ones to the engine, which builds their segments at once.
+  constexpr int kAppliers = 2;
   std::mutex mu;
   std::condition_variable cv;
-  std::unique_ptr<Batch> ready;  // mapped, waiting for the applier
+  std::unique_ptr<Batch> ready;  // mapped, waiting for an applier
   bool finished = false;
   Status applied;
-  std::thread applier([&] {
-    while (true) {
-      std::unique_ptr<Batch> batch;
-      {
-        std::unique_lock lock(mu);
-        cv.wait(lock, [&] { return ready != nullptr || finished; });
-        if (ready == nullptr) return;
-        batch = std::move(ready);
+  // Batches not yet on disk; shared with the engine's callbacks, which may
+  // run after an error has made this function return.
+  struct Durable {
+    std::mutex mu;
+    std::condition_variable cv;
+    uint64_t pending = 0;
+    Status status;
+  };
+  auto durable = std::make_shared<Durable>();
+  std::vector<std::jthread> appliers;
+  for (int i = 0; i < kAppliers; ++i) {
+    appliers.emplace_back([&] {
+      while (true) {
+        std::unique_ptr<Batch> batch;
+        {
+          std::unique_lock lock(mu);
+          cv.wait(lock, [&] { return ready != nullptr || finished; });
+          if (ready == nullptr) return;
+          batch = std::move(ready);
+        }
+        cv.notify_all();
+        Status status = index.ApplyBatch(*batch);
+        std::lock_guard lock(mu);
+        if (!status && applied) applied = status;
       }
-      cv.notify_all();
-      Status status = index.ApplyBatch(*batch);
-      std::lock_guard lock(mu);
-      if (!status && applied) applied = status;
-    }
-  });
+    });
+  }
   auto handOver = [&](std::unique_ptr<Batch> batch) {
+    {
+      std::lock_guard lock(durable->mu);
+      ++durable->pending;
+    }
+    batch->SetPersistedCallback([durable](const Status& status) {
+      std::lock_guard lock(durable->mu);
+      if (!status && durable->status) durable->status = status;
+      --durable->pending;
+      durable->cv.notify_all();
+    });
     std::unique_lock lock(mu);
     cv.wait(lock, [&] { return ready == nullptr; });
     ready = std::move(batch);
@@ -88,9 +111,6 @@ Result<Indexed> IndexCorpus(IndexImpl& index, CorpusReader& corpus, size_t batch
 
   Indexed done;
   Status read;
-  // Shared with the engine, which may call the callback after an error has
-  // made this function return.
-  auto lastOnDisk = std::make_shared<std::promise<Status>>();
   auto batch = index.NewBatch();
   std::string line;
   bool more = corpus.Next(line);
@@ -114,7 +134,6 @@ Result<Indexed> IndexCorpus(IndexImpl& index, CorpusReader& corpus, size_t batch
     done.bytes += line.size();
     more = (limit == 0 || done.docs < limit) && corpus.Next(line);
     if (more && batch->Size() < batchSize) continue;
-    if (!more) batch->SetPersistedCallback([lastOnDisk](const Status& status) { lastOnDisk->set_value(status); });
     handOver(std::move(batch));
     batch = index.NewBatch();
   }
@@ -123,11 +142,12 @@ Result<Indexed> IndexCorpus(IndexImpl& index, CorpusReader& corpus, size_t batch
     finished = true;
   }
   cv.notify_all();
-  applier.join();
+  appliers.clear();
   NIMBO_RETURN_IF_ERROR(read);
   NIMBO_RETURN_IF_ERROR(applied);
-  // Batches are persisted in order, so the last one on disk means all are.
-  if (done.docs > 0) NIMBO_RETURN_IF_ERROR(lastOnDisk->get_future().get());
+  std::unique_lock lock(durable->mu);
+  durable->cv.wait(lock, [&] { return durable->pending == 0; });
+  NIMBO_RETURN_IF_ERROR(durable->status);
   return done;
 }
 
