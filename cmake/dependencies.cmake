@@ -21,3 +21,8 @@ if(NOT TARGET stemmer::stemmer)
     IMPORTED_LOCATION ${LIBSTEMMER_LIBRARY}
     INTERFACE_INCLUDE_DIRECTORIES ${LIBSTEMMER_INCLUDE_DIR})
 endif()
+
+# The programs' allocator (not the tests': the sanitizers bring their own).
+if(NOT NIMBO_SANITIZE AND NOT NIMBO_SANITIZE_THREAD)
+  find_library(JEMALLOC_LIBRARY jemalloc REQUIRED)
+endif()

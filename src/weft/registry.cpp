@@ -1,8 +1,11 @@
 #include "weft/registry.h"
 
+#include <sys/mman.h>
+
 #include <cstdint>
-#include <cstdlib>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "weft/format.h"
 
@@ -15,14 +18,67 @@ constexpr uint64_t kFnvPrime = 1099511628211ULL;
 inline uint64_t Mix(uint64_t h, uint64_t v) { return (h ^ v) * kFnvPrime; }
 }  // namespace
 
+namespace {
+
+// Cleared tables waiting for the next registry, by size. Bounded: a
+// registry beyond it unmaps its table.
+class TablePool {
+ public:
+  static TablePool& Instance() {
+    static TablePool* pool = new TablePool();  // never destroyed: used until exit
+    return *pool;
+  }
+  void* Take(size_t bytes) {
+    std::lock_guard lock(mu_);
+    for (size_t i = 0; i < free_.size(); ++i) {
+      if (free_[i].bytes != bytes) continue;
+      void* table = free_[i].table;
+      free_[i] = free_.back();
+      free_.pop_back();
+      return table;
+    }
+    return nullptr;
+  }
+  bool Give(void* table, size_t bytes) {
+    std::lock_guard lock(mu_);
+    if (free_.size() >= kMaxTables) return false;
+    free_.push_back({table, bytes});
+    return true;
+  }
+
+ private:
+  static constexpr size_t kMaxTables = 16;
+  struct Entry {
+    void* table;
+    size_t bytes;
+  };
+  std::mutex mu_;
+  std::vector<Entry> free_;
+};
+
+}  // namespace
+
 Registry::Registry(BuilderNodePool* pool, size_t table_size, size_t mru_size)
     : pool_(pool),
       table_size_(table_size == 0 ? 1 : table_size),
       mru_size_(mru_size == 0 ? 1 : mru_size),
-      storage_(std::calloc(table_size_.divisor() * mru_size_ * sizeof(Cell) + kCacheLine, 1)) {
-  if (storage_ == nullptr) throw std::bad_alloc();
-  const auto address = reinterpret_cast<uintptr_t>(storage_.get());
-  cells_ = reinterpret_cast<Cell*>((address + kCacheLine - 1) / kCacheLine * kCacheLine);
+      storage_(TakeTable(table_size_.divisor() * mru_size_ * sizeof(Cell))) {
+  cells_ = static_cast<Cell*>(storage_.get());
+}
+
+Registry::~Registry() { Reset(); }
+
+Registry::Table Registry::TakeTable(size_t bytes) {
+  void* table = TablePool::Instance().Take(bytes);
+  if (table == nullptr) {
+    table = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (table == MAP_FAILED) throw std::bad_alloc();
+  }
+  return Table(table, TableDeleter{bytes});
+}
+
+void Registry::TableDeleter::operator()(void* table) const {
+  if (!TablePool::Instance().Give(table, bytes)) ::munmap(table, bytes);
 }
 
 uint64_t Registry::Hash(const BuilderNode& node) {

@@ -4,6 +4,8 @@
 // stays bounded however many keys are built, at the price of missing some
 // old duplicates (the FST is then slightly larger, never wrong).
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -18,6 +20,8 @@ class Registry {
   // Nodes held by the registry come from and go back to `pool`, which must
   // outlive it.
   Registry(BuilderNodePool* pool, size_t table_size, size_t mru_size);
+  // Hands the table, cleared, back for the next registry.
+  ~Registry();
   // The table is addressed through a pointer into its own storage.
   Registry(const Registry&) = delete;
   Registry& operator=(const Registry&) = delete;
@@ -48,15 +52,19 @@ class Registry {
   BuilderNodePool* pool_;
   FastModulus table_size_;  // buckets are chosen by hash modulo the table size
   size_t mru_size_;
-  struct Free {
-    void operator()(void* bytes) const { std::free(bytes); }
+  // Tables come from a process-wide pool of cleared ones and go back to
+  // it: a builder lives for one segment or one merge, and a fresh table
+  // paid a page fault for every bucket it touched (a merge of a few small
+  // segments spent most of its time there) or, from the allocator, a clear
+  // of the whole table. Page aligned, hence cache-line aligned.
+  struct TableDeleter {
+    size_t bytes;
+    void operator()(void* table) const;
   };
-  // One line more than the table, for aligning. Zeroed by calloc, which
-  // takes fresh zero pages from the system for a table this large: a
-  // builder pays only for the buckets it touches, not for clearing the
-  // whole table, which dominated building small FSTs.
-  std::unique_ptr<void, Free> storage_;
-  Cell* cells_;                // table_size_ buckets of mru_size_ cells
+  using Table = std::unique_ptr<void, TableDeleter>;
+  static Table TakeTable(size_t bytes);
+  Table storage_;
+  Cell* cells_;  // table_size_ buckets of mru_size_ cells
   // Buckets that received a node since the last Reset, so that resetting
   // after a small FST costs what it held, not the whole table.
   std::vector<uint32_t> used_buckets_;
