@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <thread>
 
+#include "index/tessel/events.h"
 #include "index/tessel/uvarint_key.h"
 #include "karst/db.h"
 #include "tessel_fixture.h"
@@ -196,6 +198,32 @@ TEST_F(TesselTest, MergingKeepsFilesBoundedAndEveryDocument) {
   EXPECT_TRUE(Eventually([&] { return SegmentFiles().size() == 1; })) << SegmentFiles().size();
   Restart();
   EXPECT_EQ(Count(), kBatches * 5u - (kBatches - 1));
+}
+
+TEST_F(TesselTest, DeletionDuringAMergeCarriesOverToTheMergedSegment) {
+  // The merger fires this event once its new file is written and before
+  // the introducer sees it: a deletion made then lands in a segment that is
+  // about to be replaced.
+  std::atomic<bool> deleted{false};
+  RegisterEventCallback("delete-during-merge", [&deleted](const Event& event) {
+    if (event.Kind != EventKind::EventKindMergeTaskIntroductionStart || deleted.exchange(true)) return;
+    EXPECT_TRUE(event.Tessel->Delete("victim"));
+  });
+  Start({{"eventCallbackName", "delete-during-merge"}});
+  for (int i = 0; i < 4; ++i) {
+    index::Batch batch;
+    for (int j = 0; j < 3; ++j) batch.Update(Doc(std::to_string(i * 3 + j), R"({"body":"kept"})"));
+    if (i == 1) batch.Update(Doc("victim", R"({"body":"goes"})"));
+    ASSERT_TRUE(engine_->Batch(batch));
+  }
+  ASSERT_TRUE(engine_->ForceMerge({}, nullptr));
+  ASSERT_TRUE(deleted.load());
+  EXPECT_EQ(Body("victim"), std::nullopt);
+  EXPECT_EQ(Count(), 12u);
+  Restart();
+  EXPECT_EQ(Body("victim"), std::nullopt);
+  EXPECT_EQ(Count(), 12u);
+  RegisterEventCallback("delete-during-merge", nullptr);
 }
 
 TEST_F(TesselTest, ForceMergeRejectsOversizedOptionsWithoutBlockingTheNext) {
