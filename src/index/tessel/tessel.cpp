@@ -18,12 +18,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Regular entries of `dir` with their sizes, by name.
-std::vector<std::pair<std::string, uint64_t>> regularFiles(const std::string& dir) {
+// Regular entries of `dir` by name, with their sizes when `sizes` is set
+// (else 0: the persister counts files on every pass and needs no stat of
+// each one for that).
+std::vector<std::pair<std::string, uint64_t>> regularFiles(const std::string& dir, bool sizes) {
   std::vector<std::pair<std::string, uint64_t>> files;
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return files;
   while (dirent* e = ::readdir(d)) {
+    if (!sizes && e->d_type != DT_UNKNOWN) {
+      if (e->d_type == DT_REG) files.emplace_back(e->d_name, 0);
+      continue;
+    }
     struct stat st;
     const std::string path = dir + "/" + e->d_name;
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
@@ -166,7 +172,7 @@ boost::json::object Tessel::StatsMap() const {
   uint64_t rootBytes = 0;
   double reclaimable = 0;
   if (!config_.path.empty()) {
-    const auto entries = regularFiles(config_.path);
+    const auto entries = regularFiles(config_.path, /*sizes=*/true);
     std::set<std::string, std::less<>> rootFiles;
     uint64_t full = 0;
     uint64_t live = 0;
@@ -273,7 +279,7 @@ void Tessel::unmarkIneligible(const std::vector<std::string>& fileNames) {
 
 void Tessel::ReportBytesWritten(uint64_t n) { shared().stats.Add(Stat::TotFileMergeWrittenBytes, n); }
 
-uint64_t Tessel::countFiles() const { return regularFiles(config_.path).size(); }
+uint64_t Tessel::countFiles() const { return regularFiles(config_.path, /*sizes=*/false).size(); }
 
 void RegisterTessel() {
   index::RegisterIndexType("tessel", [](std::string_view storeName, const boost::json::object& config,
