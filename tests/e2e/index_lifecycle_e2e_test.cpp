@@ -169,10 +169,7 @@ std::vector<fs::path> segmentFiles(const fs::path& store) {
   return files;
 }
 
-// Disabled until opening an index names the damaged file: the open fails,
-// but with "invalid database" for the root file and "error opening karst
-// segment: unsupported version ..." for a segment file, neither naming it.
-TEST_F(IndexLifecycleTest, DISABLED_DamagedIndexIsReportedByFileWhileTheOthersServe) {
+TEST_F(IndexLifecycleTest, DamagedIndexIsReportedByFileWhileTheOthersServe) {
   struct Case {
     const char* index;
     Damage damage;

@@ -79,7 +79,11 @@ Status Tessel::openRootFile() {
   if (config_.karstTimeout) {
     options.lock_timeout = std::chrono::ceil<std::chrono::milliseconds>(*config_.karstTimeout);
   }
-  NIMBO_ASSIGN_OR_RETURN(rootKarst_, karst::DB::Open(pathOf(kRootFileName), 0600, options));
+  const std::string path = pathOf(kRootFileName);
+  auto opened = karst::DB::Open(path, 0600, options);
+  // The store's own errors ("invalid database", ...) do not say which file.
+  if (!opened) return Fail(Error(path + ": " + opened.error().message(), opened.error().code()));
+  rootKarst_ = std::move(*opened);
   return {};
 }
 
@@ -184,8 +188,14 @@ Result<std::shared_ptr<const SegmentSnapshot>> Tessel::loadSegment(karst::Bucket
                                                                    segment::SegmentPlugin& plugin) {
   const auto path = segmentBucket.Get(kPathKey);
   if (!path) return Fail("segment path missing");
-  auto segment = plugin.Open(pathOf(std::string(*path)));
-  if (!segment) return Fail("error opening karst segment: " + segment.error().message());
+  const std::string file = pathOf(std::string(*path));
+  auto segment = plugin.Open(file);
+  if (!segment) {
+    // Name the file unless the format's error already does.
+    const std::string& reason = segment.error().message();
+    return Fail("error opening karst segment: " +
+                (reason.find(file) == std::string::npos ? file + ": " + reason : reason));
+  }
   std::shared_ptr<Roaring> deleted;
   if (const auto bytes = segmentBucket.Get(kDeletedKey)) {
     // Read strictly: every number must be a document of the segment.
