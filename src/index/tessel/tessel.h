@@ -97,14 +97,12 @@ class Tessel final : public index::Index, private segment::StatsReporter {
   Tessel(TesselConfig config, index::AnalysisQueue& queue);
 
   struct PersisterState;
-  struct MergerState;
   struct ForceMergeRequest;
 
   // ---- batches (tessel_batch.cpp)
-  // Analyses every document on the shared analysis queue; the order in
-  // which analyses finish is the documents' order in the new segment.
-  Result<std::vector<std::shared_ptr<analysed::Document>>> analyzeAll(const index::Batch& batch,
-                                                                      uint64_t updates);
+  // Finds the documents the batch makes obsolete, hands the batch to the
+  // introducer and waits until it is applied and, unless batches are
+  // unsafe, persisted.
   Status prepareAndIntroduce(std::shared_ptr<SegmentIntroduction> introduction);
 
   // ---- the introducer (introducer.cpp)
@@ -153,7 +151,8 @@ class Tessel final : public index::Index, private segment::StatsReporter {
 
   // ---- the root file (root_file.cpp)
   Status openRootFile();
-  // Makes the newest loadable persisted snapshot the root.
+  // Makes the newest persisted snapshot the root; fails when it cannot be
+  // loaded, rather than fall back on an older one.
   Status loadFromRoot();
   // Loads one persisted snapshot; `plugin` is set to the format it
   // records, which opens its segments.
