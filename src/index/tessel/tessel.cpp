@@ -66,8 +66,12 @@ Tessel::~Tessel() {
 
 Status Tessel::Open() {
   const bool onDisk = !config_.path.empty();
-  if (onDisk && !config_.readOnly) {
+  if (onDisk && !config_.readOnly && !IsDirectory(config_.path)) {
     if (auto made = MakeDirs(config_.path, 0700); !made) return Fail(made.error().message);
+    // The new directory's name must survive a crash as surely as the files
+    // that will be written into it.
+    const std::string parent = std::filesystem::path(config_.path).parent_path().string();
+    if (auto synced = SyncDir(parent.empty() ? "." : parent); !synced) return Fail(synced.error().message);
   }
   if (onDisk) {
     if (auto opened = openRootFile(); !opened) {
