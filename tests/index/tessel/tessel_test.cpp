@@ -83,6 +83,27 @@ TEST_F(TesselTest, SafeBatchReturnsOnlyOnceThePersisterWroteIt) {
   EXPECT_GE(engine.Stats().at("LastPersistedEpoch").as_uint64(), epochs->front());
 }
 
+TEST_F(TesselTest, BatchesBetweenPersistsShareOneNewFile) {
+  // The nap holds the persister back long enough for both batches to be
+  // introduced before it writes.
+  Tessel& engine = Start({{"unsafe_batch", true},
+                          {"tesselPersisterOptions", {{"PersisterNapTimeMSec", 1000}}}});
+  ASSERT_TRUE(engine.Update(Doc("a", R"({"body":"one"})")));
+  ASSERT_TRUE(engine.Update(Doc("b", R"({"body":"two"})")));
+  ASSERT_TRUE(Eventually([&] {
+    return engine.Stats().at("LastPersistedEpoch").as_uint64() >= engine.Stats().at("CurRootEpoch").as_uint64() &&
+           engine.Stats().at("TotMemorySegmentsAtRoot").as_uint64() == 0;
+  }));
+  EXPECT_EQ(engine.Stats().at("TotMemMergeDone").as_uint64(), 1u);
+  const auto epochs = engine.RootKarstSnapshotEpochs();
+  ASSERT_TRUE(epochs && !epochs->empty());
+  auto persisted = engine.LoadSnapshot(epochs->front());
+  ASSERT_TRUE(persisted) << persisted.error().message();
+  ASSERT_EQ((*persisted)->Segments().size(), 1u);
+  EXPECT_EQ((*persisted)->Segments()[0]->Count(), 2u);
+  EXPECT_EQ(SegmentFiles().size(), 1u);
+}
+
 TEST_F(TesselTest, DocumentsDeletionsAndInternalValuesSurviveARestart) {
   Start();
   index::Batch batch;
