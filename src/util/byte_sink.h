@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -41,7 +42,7 @@ class BufferedSink final : public ByteSink {
  public:
   BufferedSink(ByteSink* under, size_t capacity);
 
-  size_t capacity() const { return buffer_.size(); }
+  size_t capacity() const { return capacity_; }
 
   Result<size_t> Write(std::span<const uint8_t> bytes) override;
   Status Flush() override;
@@ -50,7 +51,10 @@ class BufferedSink final : public ByteSink {
   Status Drain();
 
   ByteSink* under_;
-  std::vector<uint8_t> buffer_;
+  // Left uninitialised: only the bytes written are read, and clearing a
+  // large buffer cost more than a small file's whole write.
+  std::unique_ptr<uint8_t[]> buffer_;
+  size_t capacity_;
   size_t used_ = 0;
 };
 
