@@ -2,6 +2,8 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -62,6 +64,7 @@ Registry::Registry(BuilderNodePool* pool, size_t table_size, size_t mru_size)
     : pool_(pool),
       table_size_(table_size == 0 ? 1 : table_size),
       mru_size_(mru_size == 0 ? 1 : mru_size),
+      active_(std::min<uint64_t>(kFirstBuckets, table_size_.divisor())),
       storage_(TakeTable(table_size_.divisor() * mru_size_ * sizeof(Cell))) {
   cells_ = static_cast<Cell*>(storage_.get());
 }
@@ -95,7 +98,7 @@ uint64_t Registry::Hash(const BuilderNode& node) {
 
 uint64_t Registry::Entry(BuilderNode* node, uint64_t** cell_addr) {
   const uint64_t hash = Hash(*node);
-  Cell* bucket = &cells_[table_size_.Of(hash) * mru_size_];
+  Cell* bucket = BucketOf(hash);
   for (size_t i = 0; i < mru_size_; ++i) {
     if (bucket[i].hash == hash && bucket[i].node != nullptr && bucket[i].node->Equals(*node)) {
       Cell hit = bucket[i];
@@ -104,7 +107,15 @@ uint64_t Registry::Entry(BuilderNode* node, uint64_t** cell_addr) {
       return hit.addr;
     }
   }
-  // Miss: the least recently used cell gives up its node and moves to the front.
+  // Miss. A table that has taken as many nodes as it has cells grows.
+  if (inserted_ >= active_.divisor() * mru_size_ && active_.divisor() < table_size_.divisor()) {
+    const uint64_t grown = std::min(active_.divisor() * kGrowth, table_size_.divisor());
+    Clear();
+    active_ = FastModulus(grown);
+    bucket = BucketOf(hash);
+  }
+  ++inserted_;
+  // The least recently used cell gives up its node and moves to the front.
   if (bucket[0].node == nullptr) used_buckets_.push_back(static_cast<uint32_t>((bucket - cells_) / mru_size_));
   pool_->Put(bucket[mru_size_ - 1].node);
   for (size_t j = mru_size_ - 1; j > 0; --j) bucket[j] = bucket[j - 1];
@@ -113,7 +124,7 @@ uint64_t Registry::Entry(BuilderNode* node, uint64_t** cell_addr) {
   return kNoneAddr;
 }
 
-void Registry::Reset() {
+void Registry::Clear() {
   for (const uint32_t b : used_buckets_) {
     Cell* bucket = &cells_[b * mru_size_];
     for (size_t i = 0; i < mru_size_; ++i) {
@@ -122,6 +133,12 @@ void Registry::Reset() {
     }
   }
   used_buckets_.clear();
+  inserted_ = 0;
+}
+
+void Registry::Reset() {
+  Clear();
+  active_ = FastModulus(std::min<uint64_t>(kFirstBuckets, table_size_.divisor()));
 }
 
 }  // namespace nimbo::weft

@@ -46,12 +46,23 @@ class Registry {
     BuilderNode* node = nullptr;
   };
   static constexpr size_t kCacheLine = 64;
+  static constexpr uint64_t kFirstBuckets = 1024;
+  static constexpr uint64_t kGrowth = 4;
 
   static uint64_t Hash(const BuilderNode& node);
+  Cell* BucketOf(uint64_t hash) { return &cells_[active_.Of(hash) * mru_size_]; }
+  // Forgets every remembered node (they go back to the pool).
+  void Clear();
 
   BuilderNodePool* pool_;
-  FastModulus table_size_;  // buckets are chosen by hash modulo the table size
+  FastModulus table_size_;  // the most buckets the registry uses
   size_t mru_size_;
+  // Buckets in use. A registry starts small and grows (forgetting what it
+  // holds, which only costs some duplicates) as its FST grows: most FSTs
+  // are small, and a lookup in a table beyond the cache is a cache miss
+  // each time, which dominated building them.
+  FastModulus active_;
+  size_t inserted_ = 0;  // nodes taken since the table last grew or cleared
   // Tables come from a process-wide pool of cleared ones and go back to
   // it: a builder lives for one segment or one merge, and a fresh table
   // paid a page fault for every bucket it touched (a merge of a few small
