@@ -88,6 +88,9 @@ TEST_F(TesselTest, BatchesBetweenPersistsShareOneNewFile) {
   // introduced before it writes.
   Tessel& engine = Start({{"unsafe_batch", true},
                           {"tesselPersisterOptions", {{"PersisterNapTimeMSec", 1000}}}});
+  // The merger's first watch cuts the persister's first nap short; once the
+  // persister waits for a new root, the next nap runs its full length.
+  ASSERT_TRUE(Eventually([&] { return engine.Stats().at("TotPersistLoopWait").as_uint64() >= 1; }));
   ASSERT_TRUE(engine.Update(Doc("a", R"({"body":"one"})")));
   ASSERT_TRUE(engine.Update(Doc("b", R"({"body":"two"})")));
   ASSERT_TRUE(Eventually([&] {
