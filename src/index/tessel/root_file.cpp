@@ -71,6 +71,18 @@ Result<uint64_t> highestSegmentNumber(const std::string& dir) {
   return highest;
 }
 
+// The epochs recorded under "s", newest first. Keys that are not epochs
+// are left out, as loading leaves them out.
+Result<std::vector<uint64_t>> persistedEpochs(karst::Bucket& snapshots) {
+  std::vector<uint64_t> epochs;
+  karst::Cursor cursor = snapshots.Cursor();
+  for (cursor.SeekToLast(); cursor.Valid(); cursor.Prev()) {
+    if (auto epoch = DecodeUvarintKey(cursor.key())) epochs.push_back(*epoch);
+  }
+  NIMBO_RETURN_IF_ERROR(cursor.status());
+  return epochs;
+}
+
 }  // namespace
 
 Status Tessel::openRootFile() {
@@ -260,13 +272,8 @@ Result<std::vector<uint64_t>> Tessel::RootKarstSnapshotEpochs() {
   NIMBO_RETURN_IF_ERROR(rootKarst_->View([&](karst::Tx& tx) -> Status {
     karst::Bucket* snapshots = tx.Bucket(kSnapshotsBucket);
     if (snapshots == nullptr) return {};
-    karst::Cursor cursor = snapshots->Cursor();
-    for (cursor.SeekToLast(); cursor.Valid(); cursor.Prev()) {
-      auto epoch = DecodeUvarintKey(cursor.key());
-      if (!epoch) return Fail(epoch.error());
-      epochs.push_back(*epoch);
-    }
-    return cursor.status();
+    NIMBO_ASSIGN_OR_RETURN(epochs, persistedEpochs(*snapshots));
+    return {};
   }));
   return epochs;
 }
@@ -290,12 +297,7 @@ Result<int> Tessel::removeOldSnapshotRecords(karst::Tx& tx, std::optional<uint64
   if (snapshots == nullptr) return 0;
   // The newest persisted epochs, the one this transaction writes among
   // them, are kept whatever happened to their snapshots.
-  std::vector<uint64_t> persisted;
-  karst::Cursor cursor = snapshots->Cursor();
-  for (cursor.SeekToLast(); cursor.Valid(); cursor.Prev()) {
-    if (auto epoch = DecodeUvarintKey(cursor.key())) persisted.push_back(*epoch);
-  }
-  NIMBO_RETURN_IF_ERROR(cursor.status());
+  NIMBO_ASSIGN_OR_RETURN(std::vector<uint64_t> persisted, persistedEpochs(*snapshots));
   if (pendingEpoch && std::find(persisted.begin(), persisted.end(), *pendingEpoch) == persisted.end()) {
     persisted.push_back(*pendingEpoch);
   }
