@@ -1,0 +1,7 @@
+#include "search/call_context.h"
+
+namespace nimbo::search {
+
+Error ErrSearchCancelled() { return Error("search cancelled"); }
+
+}  // namespace nimbo::search
