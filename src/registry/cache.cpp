@@ -35,4 +35,10 @@ Result<std::string_view> DefinitionType(const boost::json::object& config) {
 }
 
 }  // namespace internal
+
+Cache& ProcessCache() {
+  static Cache cache;
+  return cache;
+}
+
 }  // namespace nimbo::registry

@@ -66,6 +66,12 @@ class Cache {
   std::vector<std::pair<std::type_index, std::unique_ptr<KindCache>>> kinds_;
 };
 
+// The process-wide cache: registered components under their own names,
+// for what belongs to no index mapping (the date-time parser of query
+// date ranges and facet date ranges, highlighters). Made on first use,
+// never torn down; reads no files.
+Cache& ProcessCache();
+
 inline std::unique_ptr<Cache> NewCache(std::filesystem::path fileDirectory = {}) {
   return std::make_unique<Cache>(std::move(fileDirectory));
 }
