@@ -1,0 +1,94 @@
+#pragma once
+// A small in-memory index for searcher tests, with the default mapping
+// (standard analyser, term vectors on dynamic text fields), and a way to
+// drain a searcher into plain records the tests compare.
+
+#include <map>
+#include <memory>
+#include <set>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "index/index_reader.h"
+#include "nimbo/index_impl.h"
+#include "search/document_match_pool.h"
+#include "search/explanation.h"
+#include "search/location.h"
+#include "search/search_context.h"
+#include "search/searcher.h"
+#include "search/searcher_options.h"
+
+namespace nimbo::search::testing {
+
+class TestIndex {
+ public:
+  TestIndex();
+  ~TestIndex();
+
+  // Indexes `json` under `id`; the next Reader() sees it.
+  void Add(std::string_view id, std::string_view json);
+  // A reader of everything added so far; valid until the next Add.
+  index::IndexReader& Reader();
+  std::string InternalID(std::string_view id);
+
+ private:
+  std::unique_ptr<IndexImpl> index_;
+  index::IndexReaderHandle reader_;
+};
+
+// A hit as a test sees it.
+struct Hit {
+  std::string id;
+  std::string internalID;
+  double score = 0;
+  std::optional<Explanation> expl;
+  FieldTermLocationMap locations;
+};
+
+// Runs one search: a pool sized for the searcher and a context over
+// `reader`. Every hit taken is turned into a Hit (its locations completed)
+// and put back into the pool, as a collector would.
+class SearchRun {
+ public:
+  SearchRun(index::IndexReader& reader, Searcher& searcher);
+
+  // Every remaining hit, by Next.
+  std::vector<Hit> Drain();
+  // The hit Advance(internal ID of `id`) answers, if any.
+  std::optional<Hit> Advance(std::string_view internalID);
+  std::optional<Hit> Next();
+
+  DocumentMatchPool& Pool() { return pool_; }
+  SearchContext& Context() { return ctx_; }
+
+ private:
+  std::optional<Hit> take(DocumentMatch* hit);
+
+  index::IndexReader& reader_;
+  Searcher& searcher_;
+  DocumentMatchPool pool_;
+  SearchContext ctx_;
+};
+
+// Internal IDs follow the engine's own order, so tests compare sets.
+std::set<std::string> IDs(const std::vector<Hit>& hits);
+std::map<std::string, Hit> ByID(const std::vector<Hit>& hits);
+
+// The internal ID right after `id` (the engine's are fixed-width
+// big-endian numbers).
+std::string Successor(std::string id);
+
+// The scorer's formulas, written out independently for the expectations.
+double Idf(double docTotal, double docTerm);
+// What the engine delivers for a field of `length` tokens.
+double Norm(int length);
+// tf × norm × idf of one term in one document.
+double FieldWeight(int freq, int length, double idf);
+
+// Fails the test when some node's value is not its children's sum (for a
+// "sum of:" node) or product (for a "product of:" node).
+void ExpectExplanationAddsUp(const Explanation& e);
+
+}  // namespace nimbo::search::testing
