@@ -1,8 +1,11 @@
 #include "util/text_form.h"
 
+#include <algorithm>
+#include <boost/json/value.hpp>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "util/utf8.h"
 
@@ -152,6 +155,55 @@ void AppendJsonDouble(std::string& out, double value) {
   out.append(digits, 0, integerDigits);
   out += '.';
   out.append(digits, integerDigits, std::string::npos);
+}
+
+namespace {
+
+void appendJsonValue(std::string& out, const boost::json::value& value) {
+  switch (value.kind()) {
+    case boost::json::kind::null: out += "<nil>"; return;
+    case boost::json::kind::bool_: out += value.get_bool() ? "true" : "false"; return;
+    case boost::json::kind::int64: out += FormatDouble(static_cast<double>(value.get_int64())); return;
+    case boost::json::kind::uint64: out += FormatDouble(static_cast<double>(value.get_uint64())); return;
+    case boost::json::kind::double_: out += FormatDouble(value.get_double()); return;
+    case boost::json::kind::string: out.append(value.get_string().data(), value.get_string().size()); return;
+    case boost::json::kind::array: {
+      out += '[';
+      bool first = true;
+      for (const auto& element : value.get_array()) {
+        if (!first) out += ' ';
+        first = false;
+        appendJsonValue(out, element);
+      }
+      out += ']';
+      return;
+    }
+    case boost::json::kind::object: {
+      std::vector<const boost::json::key_value_pair*> members;
+      for (const auto& member : value.get_object()) members.push_back(&member);
+      std::sort(members.begin(), members.end(),
+                [](const auto* a, const auto* b) { return a->key() < b->key(); });
+      out += "map[";
+      bool first = true;
+      for (const auto* member : members) {
+        if (!first) out += ' ';
+        first = false;
+        out.append(member->key().data(), member->key().size());
+        out += ':';
+        appendJsonValue(out, member->value());
+      }
+      out += ']';
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::string FormatJsonValue(const boost::json::value& value) {
+  std::string out;
+  appendJsonValue(out, value);
+  return out;
 }
 
 std::string FormatDuration(int64_t ns) {

@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+namespace boost::json {
+class value;
+}
+
 namespace nimbo {
 
 // Double-quoted with \" \\ \a \b \f \n \r \t \v escapes, \xNN for control
@@ -24,6 +28,12 @@ std::string FormatDouble(double value);
 // 1e-6 <= |x| < 1e21, exponent notation otherwise without a leading zero in
 // the exponent (1e+21, 1e-7). Not defined for NaN and infinities.
 void AppendJsonDouble(std::string& out, double value);
+
+// Default form of a parsed JSON value, as messages show a value they could
+// not use: a string as it is, a number as a double (FormatDouble), true or
+// false, <nil> for null, an array as [a b c] and an object as map[k1:v1
+// k2:v2] in key order, elements in their own forms.
+std::string FormatJsonValue(const boost::json::value& value);
 
 // A duration in nanoseconds as 1h2m3.5s, 1.5ms, 350µs, 0s.
 std::string FormatDuration(int64_t nanoseconds);

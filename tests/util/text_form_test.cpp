@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/json/parse.hpp>
 #include <cmath>
 
 namespace nimbo {
@@ -25,6 +26,12 @@ TEST(TextForm, DoubleDefaultForm) {
                {-0.5, "-0.5"},           {1e100, "1e+100"}, {INFINITY, "+Inf"}};
   for (const auto& c : cases) EXPECT_EQ(FormatDouble(c.value), c.text) << c.value;
   EXPECT_EQ(FormatDouble(NAN), "NaN");
+}
+
+TEST(TextForm, JsonValuesInTheirDefaultForms) {
+  EXPECT_EQ(FormatJsonValue(boost::json::parse(R"({"lon":1e6,"a":[true,null,"x y"],"lat":{}})")),
+            "map[a:[true <nil> x y] lat:map[] lon:1e+06]");
+  EXPECT_EQ(FormatJsonValue(boost::json::parse("[-2, 0.5]")), "[-2 0.5]");
 }
 
 TEST(TextForm, Durations) {

@@ -1,0 +1,27 @@
+#include "search/query/bool_field_query.h"
+
+#include "search/query/member_decoder.h"
+#include "util/json_writer.h"
+
+namespace nimbo::search {
+
+Result<std::unique_ptr<BoolFieldQuery>> BoolFieldQuery::Decode(const boost::json::object& json) {
+  auto query = std::make_unique<BoolFieldQuery>(false);
+  NIMBO_RETURN_IF_ERROR(DecodeMembers(json, "BoolFieldQuery",
+                                      {{"bool", &query->bool_}, {"field", &query->field_}, {"boost", &query->boost_}}));
+  return query;
+}
+
+Result<std::unique_ptr<search::Searcher>> BoolFieldQuery::Searcher(index::IndexReader&, const mapping::IndexMapping&,
+                                                                   const SearcherOptions&) const {
+  return Fail(UnsupportedQueryError("bool field"));
+}
+
+void BoolFieldQuery::WriteJson(JsonWriter& w) const {
+  w.BeginObject().Key("bool").Bool(bool_);
+  WriteField(w);
+  WriteBoost(w);
+  w.EndObject();
+}
+
+}  // namespace nimbo::search

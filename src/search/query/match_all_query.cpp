@@ -1,0 +1,25 @@
+#include "search/query/match_all_query.h"
+
+#include "search/query/member_decoder.h"
+#include "util/json_writer.h"
+
+namespace nimbo::search {
+
+Result<std::unique_ptr<MatchAllQuery>> MatchAllQuery::Decode(const boost::json::object& json) {
+  auto query = std::make_unique<MatchAllQuery>();
+  NIMBO_RETURN_IF_ERROR(DecodeMembers(json, "MatchAllQuery", {{"boost", &query->boost_}}));
+  return query;
+}
+
+Result<std::unique_ptr<search::Searcher>> MatchAllQuery::Searcher(index::IndexReader&, const mapping::IndexMapping&,
+                                                                 const SearcherOptions&) const {
+  return Fail(UnsupportedQueryError("match all"));
+}
+
+void MatchAllQuery::WriteJson(JsonWriter& w) const {
+  w.BeginObject().Key("match_all").BeginObject().EndObject();
+  WriteBoostOrNull(w);
+  w.EndObject();
+}
+
+}  // namespace nimbo::search
