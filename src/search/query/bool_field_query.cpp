@@ -1,6 +1,7 @@
 #include "search/query/bool_field_query.h"
 
 #include "search/query/member_decoder.h"
+#include "search/searcher/term_searcher.h"
 #include "util/json_writer.h"
 
 namespace nimbo::search {
@@ -12,9 +13,11 @@ Result<std::unique_ptr<BoolFieldQuery>> BoolFieldQuery::Decode(const boost::json
   return query;
 }
 
-Result<std::unique_ptr<search::Searcher>> BoolFieldQuery::Searcher(index::IndexReader&, const mapping::IndexMapping&,
-                                                                   const SearcherOptions&) const {
-  return Fail(UnsupportedQueryError("bool field"));
+Result<std::unique_ptr<search::Searcher>> BoolFieldQuery::Searcher(index::IndexReader& reader,
+                                                                   const mapping::IndexMapping& mapping,
+                                                                   const SearcherOptions& options) const {
+  // Boolean fields index one term per value.
+  return NewTermSearcher(reader, bool_ ? "T" : "F", SearchField(mapping), Boost(), options);
 }
 
 void BoolFieldQuery::WriteJson(JsonWriter& w) const {

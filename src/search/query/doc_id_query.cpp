@@ -1,6 +1,7 @@
 #include "search/query/doc_id_query.h"
 
 #include "search/query/member_decoder.h"
+#include "search/searcher/doc_id_searcher.h"
 #include "util/json_writer.h"
 
 namespace nimbo::search {
@@ -11,9 +12,10 @@ Result<std::unique_ptr<DocIDQuery>> DocIDQuery::Decode(const boost::json::object
   return query;
 }
 
-Result<std::unique_ptr<search::Searcher>> DocIDQuery::Searcher(index::IndexReader&, const mapping::IndexMapping&,
-                                                               const SearcherOptions&) const {
-  return Fail(UnsupportedQueryError("doc id"));
+Result<std::unique_ptr<search::Searcher>> DocIDQuery::Searcher(index::IndexReader& reader,
+                                                               const mapping::IndexMapping&,
+                                                               const SearcherOptions& options) const {
+  return NewDocIDSearcher(reader, ids_, Boost(), options);
 }
 
 void DocIDQuery::WriteJson(JsonWriter& w) const {

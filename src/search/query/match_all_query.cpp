@@ -1,6 +1,7 @@
 #include "search/query/match_all_query.h"
 
 #include "search/query/member_decoder.h"
+#include "search/searcher/match_all_searcher.h"
 #include "util/json_writer.h"
 
 namespace nimbo::search {
@@ -11,9 +12,10 @@ Result<std::unique_ptr<MatchAllQuery>> MatchAllQuery::Decode(const boost::json::
   return query;
 }
 
-Result<std::unique_ptr<search::Searcher>> MatchAllQuery::Searcher(index::IndexReader&, const mapping::IndexMapping&,
-                                                                 const SearcherOptions&) const {
-  return Fail(UnsupportedQueryError("match all"));
+Result<std::unique_ptr<search::Searcher>> MatchAllQuery::Searcher(index::IndexReader& reader,
+                                                                  const mapping::IndexMapping&,
+                                                                  const SearcherOptions& options) const {
+  return NewMatchAllSearcher(reader, Boost(), options);
 }
 
 void MatchAllQuery::WriteJson(JsonWriter& w) const {

@@ -1,6 +1,7 @@
 #include "search/query/match_none_query.h"
 
 #include "search/query/member_decoder.h"
+#include "search/searcher/match_none_searcher.h"
 #include "util/json_writer.h"
 
 namespace nimbo::search {
@@ -11,9 +12,10 @@ Result<std::unique_ptr<MatchNoneQuery>> MatchNoneQuery::Decode(const boost::json
   return query;
 }
 
-Result<std::unique_ptr<search::Searcher>> MatchNoneQuery::Searcher(index::IndexReader&, const mapping::IndexMapping&,
-                                                                 const SearcherOptions&) const {
-  return Fail(UnsupportedQueryError("match none"));
+Result<std::unique_ptr<search::Searcher>> MatchNoneQuery::Searcher(index::IndexReader& reader,
+                                                                   const mapping::IndexMapping&,
+                                                                   const SearcherOptions&) const {
+  return NewMatchNoneSearcher(reader);
 }
 
 void MatchNoneQuery::WriteJson(JsonWriter& w) const {

@@ -1,6 +1,7 @@
 #include "search/query/term_query.h"
 
 #include "search/query/member_decoder.h"
+#include "search/searcher/term_searcher.h"
 #include "util/json_writer.h"
 
 namespace nimbo::search {
@@ -12,9 +13,10 @@ Result<std::unique_ptr<TermQuery>> TermQuery::Decode(const boost::json::object& 
   return query;
 }
 
-Result<std::unique_ptr<search::Searcher>> TermQuery::Searcher(index::IndexReader&, const mapping::IndexMapping&,
-                                                              const SearcherOptions&) const {
-  return Fail(UnsupportedQueryError("term"));
+Result<std::unique_ptr<search::Searcher>> TermQuery::Searcher(index::IndexReader& reader,
+                                                              const mapping::IndexMapping& mapping,
+                                                              const SearcherOptions& options) const {
+  return NewTermSearcher(reader, term_, SearchField(mapping), Boost(), options);
 }
 
 void TermQuery::WriteJson(JsonWriter& w) const {
