@@ -49,7 +49,12 @@ SearchRun::SearchRun(index::IndexReader& reader, Searcher& searcher)
     : reader_(reader),
       searcher_(searcher),
       pool_(static_cast<size_t>(searcher.DocumentMatchPoolSize()) + 1, 0),
-      ctx_{&pool_, nullptr, &reader} {}
+      ctx_{&pool_, nullptr, &reader} {
+  pool_.SetTooSmall([this](DocumentMatchPool& pool) {
+    ++overflows_;
+    return pool.NewHit();
+  });
+}
 
 std::optional<Hit> SearchRun::take(DocumentMatch* hit) {
   if (hit == nullptr) return std::nullopt;

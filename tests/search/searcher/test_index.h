@@ -47,8 +47,8 @@ struct Hit {
   FieldTermLocationMap locations;
 };
 
-// Runs one search: a pool sized for the searcher and a context over
-// `reader`. Every hit taken is turned into a Hit (its locations completed)
+// Runs one search: a pool sized for the searcher (and the one hit the
+// caller holds) and a context over `reader`. Every hit taken is turned into a Hit (its locations completed)
 // and put back into the pool, as a collector would.
 class SearchRun {
  public:
@@ -62,6 +62,9 @@ class SearchRun {
 
   DocumentMatchPool& Pool() { return pool_; }
   SearchContext& Context() { return ctx_; }
+  // Hits made beyond the pool's size: a searcher that drops hits without
+  // returning them, or holds more than it reports, makes some.
+  size_t Overflows() const { return overflows_; }
 
  private:
   std::optional<Hit> take(DocumentMatch* hit);
@@ -70,6 +73,7 @@ class SearchRun {
   Searcher& searcher_;
   DocumentMatchPool pool_;
   SearchContext ctx_;
+  size_t overflows_ = 0;
 };
 
 // Internal IDs follow the engine's own order, so tests compare sets.

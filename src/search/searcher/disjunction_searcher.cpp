@@ -1,0 +1,57 @@
+#include "search/searcher/disjunction_searcher.h"
+
+#include <fmt/format.h>
+
+#include <atomic>
+
+#include "search/searcher/composite_optimization.h"
+#include "search/searcher/disjunction_heap_searcher.h"
+#include "search/searcher/disjunction_slice_searcher.h"
+
+namespace nimbo::search {
+
+namespace {
+
+std::atomic<size_t> maxClauseCount{0};
+
+}  // namespace
+
+void SetDisjunctionMaxClauseCount(size_t n) { maxClauseCount.store(n, std::memory_order_relaxed); }
+
+size_t DisjunctionMaxClauseCount() { return maxClauseCount.load(std::memory_order_relaxed); }
+
+Result<std::unique_ptr<index::OptimizableContext>> DisjunctionSearcher::Optimize(
+    std::string_view kind, std::unique_ptr<index::OptimizableContext> context) {
+  if (searchers_.size() == 1) {
+    if (auto* optimizable = dynamic_cast<index::Optimizable*>(searchers_[0].get())) {
+      return optimizable->Optimize(kind, std::move(context));
+    }
+  }
+  return nullptr;
+}
+
+Result<std::unique_ptr<Searcher>> NewDisjunctionSearcher(index::IndexReader& reader,
+                                                         std::vector<std::unique_ptr<Searcher>> searchers,
+                                                         double min, const SearcherOptions& options,
+                                                         bool applyClauseLimit) {
+  if (searchers.size() > 1 && min <= 1 && !options.Scoring() && !options.IncludeTermVectors) {
+    auto optimized = optimizeCompositeSearcher("disjunction:unadorned", reader, searchers, options);
+    if (!optimized || *optimized != nullptr) return optimized;
+  }
+  if (const size_t limit = DisjunctionMaxClauseCount();
+      applyClauseLimit && limit != 0 && searchers.size() > limit) {
+    return Fail(fmt::format("TooManyClauses over field: `{}` [{} > maxClauseCount, which is set to {}]", "",
+                            searchers.size(), limit));
+  }
+  const int minimum = static_cast<int>(min);
+  std::unique_ptr<DisjunctionSearcher> disjunction;
+  if (searchers.size() > DisjunctionHeapTakeover) {
+    disjunction = std::make_unique<DisjunctionHeapSearcher>(std::move(searchers), minimum, options);
+  } else {
+    disjunction = std::make_unique<DisjunctionSliceSearcher>(std::move(searchers), minimum, options);
+  }
+  SetQueryNormOfChildren(disjunction->Searchers());
+  return disjunction;
+}
+
+}  // namespace nimbo::search
