@@ -104,9 +104,7 @@ class CompoundSearchersTest : public ::testing::Test {
 
   static index::IndexReader& reader() { return index_->Reader(); }
   static std::unique_ptr<Searcher> term(const Clause& c, const SearcherOptions& options = {}) {
-    auto searcher = NewTermSearcher(reader(), c.term, "body", c.boost, options);
-    EXPECT_TRUE(searcher) << searcher.error().message();
-    return std::move(*searcher);
+    return testing::Built(NewTermSearcher(reader(), c.term, "body", c.boost, options));
   }
   static SearcherList terms(const std::vector<Clause>& clauses, const SearcherOptions& options = {}) {
     SearcherList list;
@@ -115,24 +113,13 @@ class CompoundSearchersTest : public ::testing::Test {
   }
   static std::unique_ptr<Searcher> conjunction(const std::vector<Clause>& clauses,
                                                const SearcherOptions& options = {}) {
-    auto searcher = NewConjunctionSearcher(reader(), terms(clauses, options), options);
-    EXPECT_TRUE(searcher) << searcher.error().message();
-    return std::move(*searcher);
+    return testing::Built(NewConjunctionSearcher(reader(), terms(clauses, options), options));
   }
   static std::unique_ptr<Searcher> disjunction(const std::vector<Clause>& clauses, double min,
                                                const SearcherOptions& options = {}) {
-    auto searcher = NewDisjunctionSearcher(reader(), terms(clauses, options), min, options);
-    EXPECT_TRUE(searcher) << searcher.error().message();
-    return std::move(*searcher);
+    return testing::Built(NewDisjunctionSearcher(reader(), terms(clauses, options), min, options));
   }
-  // Drains the searcher, checking that it neither leaks hits nor holds
-  // more than it reports.
-  static std::vector<testing::Hit> drain(Searcher& searcher) {
-    SearchRun run(reader(), searcher);
-    auto hits = run.Drain();
-    EXPECT_EQ(run.Overflows(), 0u);
-    return hits;
-  }
+  static std::vector<testing::Hit> drain(Searcher& searcher) { return testing::Drain(reader(), searcher); }
 
   static testing::TestIndex* index_;
 };

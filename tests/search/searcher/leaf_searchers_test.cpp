@@ -41,9 +41,7 @@ class LeafSearchersTest : public ::testing::Test {
 
   static index::IndexReader& reader() { return index_->Reader(); }
   static std::unique_ptr<Searcher> term(std::string_view t, double boost = 1, const SearcherOptions& options = {}) {
-    auto searcher = NewTermSearcher(reader(), t, "body", boost, options);
-    EXPECT_TRUE(searcher) << searcher.error().message();
-    return std::move(*searcher);
+    return testing::Built(NewTermSearcher(reader(), t, "body", boost, options));
   }
 
   static testing::TestIndex* index_;

@@ -91,7 +91,17 @@ std::vector<Hit> SearchRun::Drain() {
     }
     hits.push_back(std::move(*hit));
   }
+  EXPECT_EQ(overflows_, 0u) << "the searcher held more hits than it reported, or dropped some";
   return hits;
+}
+
+std::unique_ptr<Searcher> Built(Result<std::unique_ptr<Searcher>> searcher) {
+  EXPECT_TRUE(searcher) << searcher.error().message();
+  return searcher ? std::move(*searcher) : nullptr;
+}
+
+std::vector<Hit> Drain(index::IndexReader& reader, Searcher& searcher) {
+  return SearchRun(reader, searcher).Drain();
 }
 
 std::map<std::string, Hit> ByID(const std::vector<Hit>& hits) {

@@ -54,7 +54,8 @@ class SearchRun {
  public:
   SearchRun(index::IndexReader& reader, Searcher& searcher);
 
-  // Every remaining hit, by Next.
+  // Every remaining hit, by Next; fails the test when the pool had to
+  // grow.
   std::vector<Hit> Drain();
   // The hit Advance(internal ID of `id`) answers, if any.
   std::optional<Hit> Advance(std::string_view internalID);
@@ -62,9 +63,6 @@ class SearchRun {
 
   DocumentMatchPool& Pool() { return pool_; }
   SearchContext& Context() { return ctx_; }
-  // Hits made beyond the pool's size: a searcher that drops hits without
-  // returning them, or holds more than it reports, makes some.
-  size_t Overflows() const { return overflows_; }
 
  private:
   std::optional<Hit> take(DocumentMatch* hit);
@@ -73,8 +71,15 @@ class SearchRun {
   Searcher& searcher_;
   DocumentMatchPool pool_;
   SearchContext ctx_;
+  // Hits made beyond the pool's size: a searcher that drops hits without
+  // returning them, or holds more than it reports, makes some.
   size_t overflows_ = 0;
 };
+
+// The searcher built, failing the test on an error.
+std::unique_ptr<Searcher> Built(Result<std::unique_ptr<Searcher>> searcher);
+// Every hit of a new search with `searcher`.
+std::vector<Hit> Drain(index::IndexReader& reader, Searcher& searcher);
 
 // Internal IDs follow the engine's own order, so tests compare sets.
 std::set<std::string> IDs(const std::vector<Hit>& hits);
