@@ -166,10 +166,9 @@ TEST_F(LeafSearchersTest, MatchAllGivesEveryDocumentTheConstantScore) {
   hits = SearchRun(reader(), **normed).Drain();
   ASSERT_EQ(hits.size(), 5u);
   EXPECT_DOUBLE_EQ(hits[0].score, 1.5);
-  const Explanation expected{1.5,
-                             "weight(^3.000000), product of:",
-                             {{1.5, "ConstantScore()^3.000000, product of:", {{3, "boost", {}}, {0.5, "queryNorm", {}}}},
-                              {1, "ConstantScore()", {}}}};
+  const Explanation queryWeight{
+      1.5, "ConstantScore()^3.000000, product of:", {{3, "boost", {}}, {0.5, "queryNorm", {}}}};
+  const Explanation expected{1.5, "weight(^3.000000), product of:", {queryWeight, {1, "ConstantScore()", {}}}};
   EXPECT_EQ(hits[0].expl->String(), expected.String());
 }
 

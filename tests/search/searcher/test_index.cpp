@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "mapping/index_mapping.h"
+#include "nimbo/batch.h"
 #include "nimbo/config.h"
 
 namespace nimbo::search::testing {
@@ -26,6 +27,17 @@ void TestIndex::Add(std::string_view id, std::string_view json) {
   EXPECT_TRUE(reader_.Close());
   auto indexed = index_->IndexDocument(id, boost::json::parse(json));
   EXPECT_TRUE(indexed) << indexed.error().message();
+}
+
+void TestIndex::AddBatch(const std::vector<std::pair<std::string, std::string>>& docs) {
+  EXPECT_TRUE(reader_.Close());
+  auto batch = index_->NewBatch();
+  for (const auto& [id, json] : docs) {
+    auto added = batch->IndexDocument(id, boost::json::parse(json));
+    EXPECT_TRUE(added) << added.error().message();
+  }
+  auto applied = index_->ApplyBatch(*batch);
+  EXPECT_TRUE(applied) << applied.error().message();
 }
 
 index::IndexReader& TestIndex::Reader() {

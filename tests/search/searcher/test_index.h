@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "index/index_reader.h"
@@ -29,6 +30,8 @@ class TestIndex {
 
   // Indexes `json` under `id`; the next Reader() sees it.
   void Add(std::string_view id, std::string_view json);
+  // Indexes (id, json) pairs in one batch.
+  void AddBatch(const std::vector<std::pair<std::string, std::string>>& docs);
   // A reader of everything added so far; valid until the next Add.
   index::IndexReader& Reader();
   std::string InternalID(std::string_view id);
