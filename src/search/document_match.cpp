@@ -33,14 +33,20 @@ void DocumentMatch::Reset() {
   IndexInternalID.clear();
   Score = 0;
   Expl.reset();
-  Locations.clear();
-  Fragments.clear();
+  // Most hits come back without locations, fragments or fields (every hit
+  // a collector turns away does): skip clearing what is already empty.
+  if (!Locations.empty()) Locations.clear();
+  if (!Fragments.empty()) Fragments.clear();
   Sort.clear();
-  Fields.clear();
-  listFields_.clear();
+  if (!Fields.empty()) {
+    Fields.clear();
+    listFields_.clear();
+  }
   HitNumber = 0;
-  for (auto& entry : FieldTermLocations) entry.Location.ArrayPositions.clear();
-  FieldTermLocations.Clear();
+  if (!FieldTermLocations.empty()) {
+    for (auto& entry : FieldTermLocations) entry.Location.ArrayPositions.clear();
+    FieldTermLocations.Clear();
+  }
 }
 
 void DocumentMatch::Complete() {

@@ -14,22 +14,36 @@
 
 namespace nimbo::search {
 
-// The sort order's comparison with its per-key flags computed once.
+// The sort order's comparison with its per-key flags computed once. A sort
+// on the score alone, the common case, is compared inline.
 class HitCompare {
  public:
   explicit HitCompare(const SortOrder& sort)
-      : sort_(&sort), isScore_(sort.CacheIsScore()), desc_(sort.CacheDescending()) {}
+      : sort_(&sort),
+        isScore_(sort.CacheIsScore()),
+        desc_(sort.CacheDescending()),
+        scoreOnly_(isScore_.size() == 1 && isScore_[0]),
+        scoreDesc_(scoreOnly_ && desc_[0]) {}
 
   // -1, 0 or 1 as `i` sorts before, with or after `j`.
-  int operator()(const DocumentMatch& i, const DocumentMatch& j) const { return sort_->Compare(isScore_, desc_, i, j); }
+  int operator()(const DocumentMatch& i, const DocumentMatch& j) const {
+    if (!scoreOnly_) return sort_->Compare(isScore_, desc_, i, j);
+    if (i.Score < j.Score) return scoreDesc_ ? 1 : -1;
+    if (i.Score > j.Score) return scoreDesc_ ? -1 : 1;
+    if (i.HitNumber == j.HitNumber) return 0;
+    return i.HitNumber < j.HitNumber ? -1 : 1;
+  }
 
   const std::vector<bool>& IsScore() const { return isScore_; }
   const std::vector<bool>& Descending() const { return desc_; }
+  bool ScoreOnly() const { return scoreOnly_; }
 
  private:
   const SortOrder* sort_;
   std::vector<bool> isScore_;
   std::vector<bool> desc_;
+  bool scoreOnly_;
+  bool scoreDesc_;
 };
 
 class CollectorStore {

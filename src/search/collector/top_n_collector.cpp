@@ -110,6 +110,7 @@ Status TopNCollector::Collect(const CallContext& ctx, Searcher& searcher, index:
   // silently returned nothing would look like one that matched nothing.
   if (!made.handler) return Fail("no document match handler for this collector");
   needDocIds_ = needDocIds_ || made.loadIDs;
+  const bool ownHandler = !ctx.MakeDocumentMatchHandler;
 
   if (ctx.Done()) return Fail(ErrSearchCancelled());
   Status hitsStatus;
@@ -118,8 +119,14 @@ Status TopNCollector::Collect(const CallContext& ctx, Searcher& searcher, index:
     if (total_ % CheckDoneEvery == 0 && ctx.Done()) return Fail(ErrSearchCancelled());
     DocumentMatch* hit = *next;
     hitsStatus = prepareHit(*hit, reader);
-    if (hitsStatus) hitsStatus = made.handler(hit);
     if (!hitsStatus) break;
+    // The collector's own handler cannot fail; calling it directly saves
+    // an indirect call per hit.
+    if (ownHandler) {
+      handleHit(hit);
+    } else if (hitsStatus = made.handler(hit); !hitsStatus) {
+      break;
+    }
     next = searcher.Next(searchContext_);
   }
   if (!next) hitsStatus = Fail(std::move(next).error());

@@ -36,6 +36,8 @@ class FakeSearcher final : public Searcher {
   // Each hit carries one occurrence of term "t" in field "f" at its number.
   void GatherLocations() { gatherLocations_ = true; }
   size_t nextCalls() const { return nextCalls_; }
+  // Starts the hits over, for the next search.
+  void Rewind() { next_ = 0; }
 
   Result<DocumentMatch*> Next(SearchContext& ctx) override {
     ++nextCalls_;
