@@ -91,6 +91,12 @@ Result<HandlerAndLoadIDs> MakeTopNDocumentMatchHandler(SearchContext& ctx) {
 
 Status TopNCollector::Collect(const CallContext& ctx, Searcher& searcher, index::IndexReader& reader) {
   const auto start = std::chrono::steady_clock::now();
+  // Requests are validated before they get here, but not on every path
+  // (a REST search checks only its query): a position of the wrong length
+  // would be compared past its end.
+  if (searchAfter_ != nullptr && searchAfter_->Sort.size() != sort_.size()) {
+    return Fail("search after must have same size as sort order");
+  }
 
   const size_t poolSize =
       backingSize(size_ + skip_) + static_cast<size_t>(std::max(searcher.DocumentMatchPoolSize(), 0));

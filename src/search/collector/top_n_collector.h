@@ -102,7 +102,8 @@ class TopNCollector final : public Collector {
 };
 
 std::unique_ptr<TopNCollector> NewTopNCollector(int size, int skip, SortOrder sort);
-// `after` holds one value per sort key (request validation guarantees it).
+// `after` holds one value per sort key; with any other number Collect
+// fails with "search after must have same size as sort order".
 std::unique_ptr<TopNCollector> NewTopNCollectorAfter(int size, SortOrder sort, std::vector<std::string> after);
 
 // The collector's own per-hit handler, for the TopNCollector running the

@@ -177,14 +177,30 @@ TEST(TopNCollectorTest, SearchAfterByIDAndUnparsableScore) {
 }
 
 TEST(TopNCollectorTest, TiesKeepTheSearchersOrder) {
-  for (const int size : {4, 40}) {
-    FakeSearcher searcher(std::vector<double>(50, 1.0));
+  // Equal scores tie on the score key; an empty sort order ties on every
+  // hit whatever its score.
+  struct Case {
+    std::vector<double> scores;
+    std::vector<std::string> sort;
+    int size;
+    int from;
+  };
+  const Case cases[] = {
+      {std::vector<double>(50, 1.0), {"-_score"}, 4, 0},
+      {std::vector<double>(50, 1.0), {"-_score"}, 40, 3},
+      {scores(), {}, 5, 2},
+      {scores(), {}, 30, 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} keys, size {} from {}", c.sort.size(), c.size, c.from));
+    FakeSearcher searcher(c.scores);
     FakeReader reader;
-    auto collector = NewTopNCollector(size, 0, SortOrder::ByScoreDescending());
+    auto collector = NewTopNCollector(c.size, c.from, ParseSortOrderStrings(c.sort));
     ASSERT_TRUE(collector->Collect(CallContext{}, searcher, reader));
-    std::vector<size_t> inOrder(static_cast<size_t>(size));
+    std::vector<size_t> inOrder(c.scores.size());
     std::iota(inOrder.begin(), inOrder.end(), 0);
-    EXPECT_EQ(ids(collector->Results()), expectedIDs(inOrder, 0, inOrder.size())) << size;
+    EXPECT_EQ(ids(collector->Results()),
+              expectedIDs(inOrder, static_cast<size_t>(c.from), static_cast<size_t>(c.size)));
   }
 }
 
@@ -341,6 +357,15 @@ TEST(TopNCollectorTest, ErrorsEndTheSearchWithoutResults) {
     EXPECT_EQ(status.error().message(), c.message);
     EXPECT_EQ(recorded.flushes, c.flushes);
     EXPECT_TRUE(collector->Results().empty());
+  }
+
+  for (const auto& after : {std::vector<std::string>{"a"}, std::vector<std::string>{"a", "1", "x"}}) {
+    FakeSearcher searcher(scores());
+    FakeReader reader;
+    auto status = NewTopNCollectorAfter(10, ParseSortOrderStrings({"cat", "_score"}), after)
+                      ->Collect(CallContext{}, searcher, reader);
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().message(), "search after must have same size as sort order");
   }
 
   FakeSearcher searcher(scores());
