@@ -5,6 +5,15 @@
 
 namespace nimbo::search {
 
+namespace {
+
+// A child's current hit is absent or before `id`.
+bool behind(const DocumentMatch* curr, std::string_view id) {
+  return curr == nullptr || index::Compare(curr->IndexInternalID, id) < 0;
+}
+
+}  // namespace
+
 BooleanSearcher::BooleanSearcher(std::unique_ptr<Searcher> must, std::unique_ptr<Searcher> should,
                                  std::unique_ptr<Searcher> mustNot, const SearcherOptions& options)
     : mustSearcher_(std::move(must)),
@@ -140,14 +149,15 @@ Result<DocumentMatch*> BooleanSearcher::Advance(SearchContext& ctx, std::string_
       currMust_ = nullptr;
       NIMBO_ASSIGN_OR_RETURN(currMust_, mustSearcher_->Advance(ctx, id));
     }
-    if (shouldSearcher_) {
+    // The should and must-not children do not follow the candidate and may
+    // already sit at or past `id`; moving them there again would ask their
+    // readers to seek backwards.
+    if (shouldSearcher_ && behind(currShould_, id)) {
       ctx.DocumentMatchPool->Put(currShould_);
       currShould_ = nullptr;
       NIMBO_ASSIGN_OR_RETURN(currShould_, shouldSearcher_->Advance(ctx, id));
     }
-    // The must-not child is not behind the candidate: it may already sit
-    // at or past `id`.
-    if (mustNotSearcher_ && (currMustNot_ == nullptr || index::Compare(currMustNot_->IndexInternalID, id) < 0)) {
+    if (mustNotSearcher_ && behind(currMustNot_, id)) {
       ctx.DocumentMatchPool->Put(currMustNot_);
       currMustNot_ = nullptr;
       NIMBO_ASSIGN_OR_RETURN(currMustNot_, mustNotSearcher_->Advance(ctx, id));

@@ -172,6 +172,9 @@ TEST_F(CompoundSearchersTest, AdvanceLandsOnTheFirstMatchAtOrAfterTheID) {
   ASSERT_EQ(IDs(all), (Set{"1", "6"}));
   auto unionAll = drain(*disjunction(clauses, 0));
   auto mustApple = drain(*NewBooleanSearcher(reader(), term({"apple"}), term({"cherry"}), nullptr, {}));
+  // "date" first occurs after the second "apple": the should child starts
+  // ahead of where the first Advance goes.
+  auto shouldAhead = drain(*NewBooleanSearcher(reader(), term({"apple"}), term({"date"}), term({"elder"}), {}));
   struct Case {
     const char* name;
     std::unique_ptr<Searcher> searcher;
@@ -181,6 +184,8 @@ TEST_F(CompoundSearchersTest, AdvanceLandsOnTheFirstMatchAtOrAfterTheID) {
       {"conjunction", conjunction(clauses), all},
       {"disjunction", disjunction(clauses, 0), unionAll},
       {"boolean", NewBooleanSearcher(reader(), term({"apple"}), term({"cherry"}), nullptr, {}), mustApple},
+      {"boolean with should ahead",
+       NewBooleanSearcher(reader(), term({"apple"}), term({"date"}), term({"elder"}), {}), shouldAhead},
   };
   for (auto& c : cases) {
     SearchRun run(reader(), *c.searcher);
