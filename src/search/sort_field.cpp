@@ -5,29 +5,6 @@
 
 namespace nimbo::search {
 
-std::string_view SortFieldTypeName(SortFieldType type) {
-  switch (type) {
-    case SortFieldAsString: return "string";
-    case SortFieldAsNumber: return "number";
-    case SortFieldAsDate: return "date";
-    case SortFieldAuto: break;
-  }
-  return "auto";
-}
-
-std::string_view SortFieldModeName(SortFieldMode mode) {
-  switch (mode) {
-    case SortFieldMin: return "min";
-    case SortFieldMax: return "max";
-    case SortFieldDefault: break;
-  }
-  return "default";
-}
-
-std::string_view SortFieldMissingName(SortFieldMissing missing) {
-  return missing == SortFieldMissingFirst ? "first" : "last";
-}
-
 std::unique_ptr<SearchSort> SortField::Copy() const {
   return std::make_unique<SortField>(Field, Desc, Type, Mode, Missing);
 }
@@ -99,8 +76,8 @@ void SortField::WriteJson(JsonWriter& w) const {
   w.BeginObject().Key("by").String("field").Key("field").String(Field);
   if (Desc) w.Key("desc").Bool(true);
   if (Missing == SortFieldMissingFirst) w.Key("missing").String("first");
-  if (Mode != SortFieldDefault) w.Key("mode").String(SortFieldModeName(Mode));
-  if (Type != SortFieldAuto) w.Key("type").String(SortFieldTypeName(Type));
+  if (Mode != SortFieldDefault) w.Key("mode").String(kSortFieldModeWords[Mode]);
+  if (Type != SortFieldAuto) w.Key("type").String(kSortFieldTypeWords[Type]);
   w.EndObject();
 }
 

@@ -17,11 +17,10 @@ enum SortFieldType : int { SortFieldAuto = 0, SortFieldAsString = 1, SortFieldAs
 enum SortFieldMode : int { SortFieldDefault = 0, SortFieldMin = 1, SortFieldMax = 2 };
 enum SortFieldMissing : int { SortFieldMissingLast = 0, SortFieldMissingFirst = 1 };
 
-// The words requests use: "auto", "string", "number", "date"; "default",
-// "min", "max"; "last", "first".
-std::string_view SortFieldTypeName(SortFieldType type);
-std::string_view SortFieldModeName(SortFieldMode mode);
-std::string_view SortFieldMissingName(SortFieldMissing missing);
+// The words requests use for each value, indexed by the value.
+inline constexpr std::string_view kSortFieldTypeWords[] = {"auto", "string", "number", "date"};
+inline constexpr std::string_view kSortFieldModeWords[] = {"default", "min", "max"};
+inline constexpr std::string_view kSortFieldMissingWords[] = {"last", "first"};
 
 class SortField final : public SearchSort {
  public:

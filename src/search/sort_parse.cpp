@@ -30,23 +30,19 @@ Result<Enum> enumFromWord(std::string_view word, const std::string_view (&names)
   return Fail(fmt::format("unknown sort field {}: {}", what, word));
 }
 
-constexpr std::string_view kTypeWords[] = {"auto", "string", "number", "date"};
-constexpr std::string_view kModeWords[] = {"default", "min", "max"};
-constexpr std::string_view kMissingWords[] = {"last", "first"};
-
 Result<std::unique_ptr<SearchSort>> parseFieldSort(const boost::json::object& object, bool desc) {
   const auto field = stringMember(object, "field");
   if (!field) return Fail("search sort mode field must specify field");
   auto sort = std::make_unique<SortField>(std::string(*field), desc);
   // Members of other kinds than string are ignored and leave the defaults.
   if (const auto word = stringMember(object, "type")) {
-    NIMBO_ASSIGN_OR_RETURN(sort->Type, enumFromWord<SortFieldType>(*word, kTypeWords, "type"));
+    NIMBO_ASSIGN_OR_RETURN(sort->Type, enumFromWord<SortFieldType>(*word, kSortFieldTypeWords, "type"));
   }
   if (const auto word = stringMember(object, "mode")) {
-    NIMBO_ASSIGN_OR_RETURN(sort->Mode, enumFromWord<SortFieldMode>(*word, kModeWords, "mode"));
+    NIMBO_ASSIGN_OR_RETURN(sort->Mode, enumFromWord<SortFieldMode>(*word, kSortFieldModeWords, "mode"));
   }
   if (const auto word = stringMember(object, "missing")) {
-    NIMBO_ASSIGN_OR_RETURN(sort->Missing, enumFromWord<SortFieldMissing>(*word, kMissingWords, "missing"));
+    NIMBO_ASSIGN_OR_RETURN(sort->Missing, enumFromWord<SortFieldMissing>(*word, kSortFieldMissingWords, "missing"));
   }
   return sort;
 }
