@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <random>
 #include <string>
+
+#include "util/json_writer.h"
 
 namespace nimbo {
 namespace {
@@ -47,6 +53,29 @@ TEST(JsonParseTest, AcceptsOneValueUpToTheDepthLimit) {
   EXPECT_EQ(spaced->at("a").at(2).as_string(), "\xc3\xa9");
   EXPECT_EQ(JsonNumber(spaced->at("a").at(0)), 1.0);
   EXPECT_EQ(JsonNumber(spaced->at("a").at(2)), std::nullopt);
+}
+
+// Every double reads back from the digits the writer prints for it, and
+// number text converts to its nearest double.
+TEST(JsonParseTest, NumbersReadAsTheNearestDouble) {
+  std::mt19937_64 random(7);
+  std::vector<double> values = {-0.0, -11.271436214447021, -112.702796459198, 0.1, 1e-7, 5e-324, 1.7976931348623157e308};
+  for (int i = 0; i < 2000; ++i) {
+    values.push_back(std::bit_cast<double>(random()));
+  }
+  for (const double value : values) {
+    if (!std::isfinite(value)) continue;
+    JsonWriter w;
+    w.BeginArray().Double(value).EndArray();
+    auto parsed = ParseJson(w.str());
+    ASSERT_TRUE(parsed) << w.str();
+    EXPECT_EQ(JsonNumber(parsed->at(0)), value) << w.str();
+    EXPECT_EQ(std::signbit(*JsonNumber(parsed->at(0))), std::signbit(value)) << w.str();
+  }
+  // Integers beyond 64 bits are doubles too.
+  auto big = ParseJson("[18446744073709551617123]");
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->at(0).as_double(), 18446744073709551617123.0);
 }
 
 }  // namespace
