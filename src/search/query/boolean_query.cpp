@@ -1,6 +1,10 @@
 #include "search/query/boolean_query.h"
 
 #include "search/query/member_decoder.h"
+#include "search/query/child_searchers.h"
+#include "search/searcher/boolean_searcher.h"
+#include "search/searcher/match_all_searcher.h"
+#include "search/searcher/match_none_searcher.h"
 #include "search/query/parse_query.h"
 #include "util/json_writer.h"
 
@@ -46,9 +50,27 @@ Status BooleanQuery::Validate() const {
   return {};
 }
 
-Result<std::unique_ptr<search::Searcher>> BooleanQuery::Searcher(index::IndexReader&, const mapping::IndexMapping&,
-                                                                 const SearcherOptions&) const {
-  return Fail(UnsupportedQueryError("boolean"));
+Result<std::unique_ptr<search::Searcher>> BooleanQuery::Searcher(index::IndexReader& reader,
+                                                                 const mapping::IndexMapping& mapping,
+                                                                 const SearcherOptions& options) const {
+  // A clause whose searcher can match nothing counts as absent.
+  const auto clause = [&](const Query* query) -> Result<std::unique_ptr<search::Searcher>> {
+    if (query == nullptr) return nullptr;
+    NIMBO_ASSIGN_OR_RETURN(auto searcher, query->Searcher(reader, mapping, options));
+    if (IsMatchNone(*searcher)) return nullptr;
+    return searcher;
+  };
+  NIMBO_ASSIGN_OR_RETURN(auto mustNot, clause(mustNot_.get()));
+  NIMBO_ASSIGN_OR_RETURN(auto must, clause(must_.get()));
+  NIMBO_ASSIGN_OR_RETURN(auto should, clause(should_.get()));
+
+  if (!must && !should && !mustNot) return NewMatchNoneSearcher(reader);
+  if (!must && !mustNot) return should;
+  if (!must && !should) {
+    // Excluding from nothing would match nothing: exclude from everything.
+    NIMBO_ASSIGN_OR_RETURN(must, NewMatchAllSearcher(reader, 1.0, options));
+  }
+  return NewBooleanSearcher(reader, std::move(must), std::move(should), std::move(mustNot), options);
 }
 
 void BooleanQuery::WriteJson(JsonWriter& w) const {

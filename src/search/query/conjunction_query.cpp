@@ -1,6 +1,9 @@
 #include "search/query/conjunction_query.h"
 
 #include "search/query/member_decoder.h"
+#include "search/query/child_searchers.h"
+#include "search/searcher/conjunction_searcher.h"
+#include "search/searcher/match_none_searcher.h"
 #include "search/query/parse_query.h"
 #include "util/json_writer.h"
 
@@ -20,10 +23,12 @@ Status ConjunctionQuery::Validate() const {
   return {};
 }
 
-Result<std::unique_ptr<search::Searcher>> ConjunctionQuery::Searcher(index::IndexReader&,
-                                                                     const mapping::IndexMapping&,
-                                                                     const SearcherOptions&) const {
-  return Fail(UnsupportedQueryError("conjunction"));
+Result<std::unique_ptr<search::Searcher>> ConjunctionQuery::Searcher(index::IndexReader& reader,
+                                                                     const mapping::IndexMapping& mapping,
+                                                                     const SearcherOptions& options) const {
+  NIMBO_ASSIGN_OR_RETURN(auto searchers, ChildSearchers(conjuncts_, queryStringMode_, reader, mapping, options));
+  if (searchers.empty()) return NewMatchNoneSearcher(reader);
+  return NewConjunctionSearcher(reader, std::move(searchers), options);
 }
 
 void ConjunctionQuery::WriteJson(JsonWriter& w) const {

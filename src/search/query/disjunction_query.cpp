@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "search/query/member_decoder.h"
+#include "search/query/child_searchers.h"
+#include "search/searcher/disjunction_searcher.h"
+#include "search/searcher/match_none_searcher.h"
 #include "search/query/parse_query.h"
 #include "util/json_writer.h"
 
@@ -26,10 +29,12 @@ Status DisjunctionQuery::Validate() const {
   return {};
 }
 
-Result<std::unique_ptr<search::Searcher>> DisjunctionQuery::Searcher(index::IndexReader&,
-                                                                     const mapping::IndexMapping&,
-                                                                     const SearcherOptions&) const {
-  return Fail(UnsupportedQueryError("disjunction"));
+Result<std::unique_ptr<search::Searcher>> DisjunctionQuery::Searcher(index::IndexReader& reader,
+                                                                     const mapping::IndexMapping& mapping,
+                                                                     const SearcherOptions& options) const {
+  NIMBO_ASSIGN_OR_RETURN(auto searchers, ChildSearchers(disjuncts_, queryStringMode_, reader, mapping, options));
+  if (searchers.empty()) return NewMatchNoneSearcher(reader);
+  return NewDisjunctionSearcher(reader, std::move(searchers), min_, options);
 }
 
 void DisjunctionQuery::WriteJson(JsonWriter& w) const {

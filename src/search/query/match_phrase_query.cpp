@@ -4,6 +4,8 @@
 
 #include "search/query/analyzed_text.h"
 #include "search/query/member_decoder.h"
+#include "search/searcher/match_none_searcher.h"
+#include "search/searcher/phrase_searcher.h"
 #include "util/json_writer.h"
 
 namespace nimbo::search {
@@ -32,10 +34,12 @@ Result<MatchPhraseQuery::Phrase> MatchPhraseQuery::AnalyzedPhrase(const mapping:
   return phrase;
 }
 
-Result<std::unique_ptr<search::Searcher>> MatchPhraseQuery::Searcher(index::IndexReader&,
-                                                                     const mapping::IndexMapping&,
-                                                                     const SearcherOptions&) const {
-  return Fail(UnsupportedQueryError("match phrase"));
+Result<std::unique_ptr<search::Searcher>> MatchPhraseQuery::Searcher(index::IndexReader& reader,
+                                                                     const mapping::IndexMapping& mapping,
+                                                                     const SearcherOptions& options) const {
+  NIMBO_ASSIGN_OR_RETURN(Phrase phrase, AnalyzedPhrase(mapping));
+  if (phrase.Terms.empty()) return NewMatchNoneSearcher(reader);
+  return NewMultiPhraseSearcher(reader, phrase.Terms, phrase.Field, options);
 }
 
 void MatchPhraseQuery::WriteJson(JsonWriter& w) const {

@@ -9,6 +9,7 @@
 #include "search/query/disjunction_query.h"
 #include "search/query/fuzzy_query.h"
 #include "search/query/member_decoder.h"
+#include "search/searcher/match_none_searcher.h"
 #include "search/query/term_query.h"
 #include "util/json_writer.h"
 
@@ -64,9 +65,12 @@ Result<std::unique_ptr<Query>> MatchQuery::Expand(const mapping::IndexMapping& m
   return std::make_unique<DisjunctionQuery>(std::move(leaves), 1);
 }
 
-Result<std::unique_ptr<search::Searcher>> MatchQuery::Searcher(index::IndexReader&, const mapping::IndexMapping&,
-                                                               const SearcherOptions&) const {
-  return Fail(UnsupportedQueryError("match"));
+Result<std::unique_ptr<search::Searcher>> MatchQuery::Searcher(index::IndexReader& reader,
+                                                               const mapping::IndexMapping& mapping,
+                                                               const SearcherOptions& options) const {
+  NIMBO_ASSIGN_OR_RETURN(auto expanded, Expand(mapping));
+  if (expanded == nullptr) return NewMatchNoneSearcher(reader);
+  return expanded->Searcher(reader, mapping, options);
 }
 
 void MatchQuery::WriteJson(JsonWriter& w) const {

@@ -1,6 +1,7 @@
 #include "search/query/multi_phrase_query.h"
 
 #include "search/query/member_decoder.h"
+#include "search/searcher/phrase_searcher.h"
 #include "search/query/phrase_query.h"
 #include "util/json_writer.h"
 
@@ -18,10 +19,10 @@ Status MultiPhraseQuery::Validate() const {
   return {};
 }
 
-Result<std::unique_ptr<search::Searcher>> MultiPhraseQuery::Searcher(index::IndexReader&,
+Result<std::unique_ptr<search::Searcher>> MultiPhraseQuery::Searcher(index::IndexReader& reader,
                                                                      const mapping::IndexMapping&,
-                                                                     const SearcherOptions&) const {
-  return Fail(UnsupportedQueryError("multi-phrase"));
+                                                                     const SearcherOptions& options) const {
+  return NewMultiPhraseSearcher(reader, terms_, field_, options);
 }
 
 void MultiPhraseQuery::WriteJson(JsonWriter& w) const {

@@ -1,6 +1,7 @@
 #include "search/query/phrase_query.h"
 
 #include "search/query/member_decoder.h"
+#include "search/searcher/phrase_searcher.h"
 #include "util/json_writer.h"
 
 namespace nimbo::search {
@@ -17,9 +18,10 @@ Status PhraseQuery::Validate() const {
   return {};
 }
 
-Result<std::unique_ptr<search::Searcher>> PhraseQuery::Searcher(index::IndexReader&, const mapping::IndexMapping&,
-                                                                const SearcherOptions&) const {
-  return Fail(UnsupportedQueryError("phrase"));
+Result<std::unique_ptr<search::Searcher>> PhraseQuery::Searcher(index::IndexReader& reader,
+                                                                const mapping::IndexMapping&,
+                                                                const SearcherOptions& options) const {
+  return NewPhraseSearcher(reader, terms_, field_, options);
 }
 
 void PhraseQuery::WriteJson(JsonWriter& w) const {

@@ -8,6 +8,10 @@
 
 #include "mapping/index_mapping.h"
 #include "query_test_support.h"
+#include "search/query/conjunction_query.h"
+#include "search/query/disjunction_query.h"
+#include "search/query/match_query.h"
+#include "search/query/term_query.h"
 #include "test_index.h"
 
 namespace nimbo::search {
@@ -73,6 +77,76 @@ TEST_F(QuerySearcherTest, LeafQueriesMatch) {
   }
 }
 
+TEST_F(QuerySearcherTest, AnalysedAndCompoundQueriesMatch) {
+  const struct {
+    const char* query;
+    Set ids;
+  } cases[] = {
+      {R"({"match":"Quick DOG","field":"body"})", {"a", "b", "c", "e", "f"}},
+      {R"({"match":"quick dog","field":"body","operator":"and"})", {"b"}},
+      // Only stop words: nothing to match.
+      {R"({"match":"the of","field":"body"})", {}},
+      // The stop word's position is a gap that any term fills.
+      {R"({"match_phrase":"quick an fox","field":"body"})", {"a", "f"}},
+      {R"({"match_phrase":"brown fox","field":"body"})", {"a", "e"}},
+      {R"({"match_phrase":"the","field":"body"})", {}},
+      {R"({"terms":["brown","fox"],"field":"body"})", {"a", "e"}},
+      // A phrase's field has no default.
+      {R"({"terms":["brown","fox"]})", {}},
+      {R"({"terms":[["quick","lazy"],["brown"]],"field":"body"})", {"a", "c"}},
+      {R"({"conjuncts":[{"term":"quick","field":"body"},{"term":"fox","field":"body"}]})", {"a", "e", "f"}},
+      // A conjunct that matches nothing is kept outside query strings.
+      {R"({"conjuncts":[{"term":"quick","field":"body"},{"match":"the","field":"body"}]})", {}},
+      {R"({"disjuncts":[{"term":"lazy","field":"body"},{"term":"dog","field":"body"},{"term":"fox","field":"body"}],"min":2})",
+       {"c"}},
+      {R"({"must_not":{"disjuncts":[{"term":"fox","field":"body"}]}})", {"b", "c"}},
+      {R"({"must":{"conjuncts":[{"term":"quick","field":"body"}]},"must_not":{"disjuncts":[{"term":"dog","field":"body"}]}})",
+       {"a", "e", "f"}},
+      {R"({"should":{"disjuncts":[{"term":"lazy","field":"body"},{"term":"dog","field":"body"}]}})", {"b", "c"}},
+      {R"({"must":{"conjuncts":[{"term":"brown","field":"body"}]},"should":{"disjuncts":[{"term":"dog","field":"body"}],"min":1}})",
+       {"c"}},
+      // An empty must matches nothing and so counts as absent.
+      {R"({"must":{"conjuncts":[]},"must_not":{"disjuncts":[{"term":"fox","field":"body"}]}})", {"b", "c"}},
+      {R"({"must_not":{"disjuncts":[]}})", {}},
+  };
+  for (const auto& c : cases) {
+    auto ids = matches(c.query);
+    ASSERT_TRUE(ids) << c.query << ": " << ids.error().message();
+    EXPECT_EQ(*ids, c.ids) << c.query;
+  }
+}
+
+TEST_F(QuerySearcherTest, QueryStringGroupsDropClausesThatMatchNothing) {
+  const auto group = [](auto makeGroup) {
+    std::vector<std::unique_ptr<Query>> clauses;
+    auto term = std::make_unique<TermQuery>("quick");
+    term->SetField("body");
+    clauses.push_back(std::move(term));
+    clauses.push_back(std::make_unique<MatchQuery>("the"));
+    auto query = makeGroup(std::move(clauses));
+    query->SetQueryStringMode(true);
+    auto searcher = query->Searcher(index_->Reader(), *mapping_, {});
+    EXPECT_TRUE(searcher) << searcher.error().message();
+    testing::SearchRun run(index_->Reader(), **searcher);
+    return testing::IDs(run.Drain());
+  };
+  EXPECT_EQ(group([](auto clauses) { return std::make_unique<ConjunctionQuery>(std::move(clauses)); }),
+            (Set{"a", "b", "e", "f"}));
+  EXPECT_EQ(group([](auto clauses) { return std::make_unique<DisjunctionQuery>(std::move(clauses), 2); }),
+            (Set{}));
+}
+
+TEST_F(QuerySearcherTest, MaximallyNestedQueryBuildsAndRuns) {
+  const int levels = (kMaxJsonDepth - 1) / 2;
+  std::string json;
+  for (int i = 0; i < levels; ++i) json += R"({"conjuncts":[)";
+  json += R"({"term":"lazy","field":"body"})";
+  for (int i = 0; i < levels; ++i) json += "]}";
+  auto ids = matches(json);
+  ASSERT_TRUE(ids) << ids.error().message();
+  EXPECT_EQ(*ids, Set{"c"});
+}
+
 TEST_F(QuerySearcherTest, BoostAndOptionsReachTheSearchers) {
   const auto weight = [](std::string_view json) {
     auto query = testing::Parse(json);
@@ -111,6 +185,10 @@ TEST_F(QuerySearcherTest, TypesWithoutSearchersSaySo) {
       {R"({"location":[0,1],"distance":"1km"})", "geo distance queries are not supported by this server yet"},
       {R"({"polygon_points":[[0,1]]})", "geo polygon queries are not supported by this server yet"},
       {R"({"query":"quick"})", "query string queries are not supported by this server yet"},
+      // Matching with a fuzziness hands each term to a fuzzy query.
+      {R"({"match":"quick","fuzziness":1})", "fuzzy queries are not supported by this server yet"},
+      {R"({"must":{"conjuncts":[{"term":"quick"}]},"should":{"disjuncts":[{"prefix":"x"}]}})",
+       "prefix queries are not supported by this server yet"},
   };
   for (const auto& c : cases) {
     auto ids = matches(c.query);
