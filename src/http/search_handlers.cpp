@@ -5,7 +5,9 @@
 #include "http/index_registry.h"
 #include "http/response.h"
 #include "http/rest_handlers.h"
+#include "nimbo/search_request.h"
 #include "util/json_parse.h"
+#include "util/json_writer.h"
 
 namespace nimbo::http {
 
@@ -14,10 +16,20 @@ void SearchHandler::ServeHTTP(const Request& req, Response& resp) const {
   if (name.empty()) name = defaultIndexName;
   auto index = IndexByName(name);
   if (!index) return ShowError(resp, "no such index '" + name + "'", 404);
-  auto request = ParseJson(req.body);
+  auto body = ParseJson(req.body);
+  if (!body) return ShowError(resp, "error parsing query: " + body.error().message(), 400);
+  auto request = SearchRequest::FromJson(*body);
   if (!request) return ShowError(resp, "error parsing query: " + request.error().message(), 400);
-  // Query execution arrives with the search subsystem.
-  ShowError(resp, "error executing query: searching is not supported by this server yet", 500);
+  if (request->Query != nullptr) {
+    if (auto valid = request->Query->Validate(); !valid) {
+      return ShowError(resp, "error validating query: " + valid.error().message(), 400);
+    }
+  }
+  auto result = index->Search(*request);
+  if (!result) return ShowError(resp, "error executing query: " + result.error().message(), 500);
+  JsonWriter w;
+  result->WriteJson(w);
+  MustEncode(resp, w.Take());
 }
 
 namespace {

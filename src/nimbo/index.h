@@ -16,6 +16,9 @@
 #include "index/engine_index.h"
 #include "index/field_dict.h"
 #include "mapping/index_mapping.h"
+#include "nimbo/search_request.h"
+#include "nimbo/search_result.h"
+#include "search/call_context.h"
 #include "util/error.h"
 
 namespace nimbo {
@@ -49,6 +52,13 @@ class Index {
   virtual Result<std::optional<std::string>> GetInternal(std::string_view key) = 0;
   virtual Status SetInternal(std::string_view key, std::string_view value) = 0;
   virtual Status DeleteInternal(std::string_view key) = 0;
+
+  // Runs the search on a consistent view of the index. The request is
+  // borrowed for the call and by the result (which echoes it); a request
+  // with "search_before" is turned around while the search runs, so it
+  // must not serve two searches at once.
+  virtual Result<SearchResult> Search(SearchRequest& request) = 0;
+  virtual Result<SearchResult> SearchInContext(const search::CallContext& ctx, SearchRequest& request) = 0;
 
   virtual std::unique_ptr<Batch> NewBatch() = 0;
   virtual Status Close() = 0;

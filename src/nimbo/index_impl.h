@@ -49,6 +49,8 @@ class IndexImpl final : public Index {
   Result<std::optional<std::string>> GetInternal(std::string_view key) override;
   Status SetInternal(std::string_view key, std::string_view value) override;
   Status DeleteInternal(std::string_view key) override;
+  Result<SearchResult> Search(SearchRequest& request) override;
+  Result<SearchResult> SearchInContext(const search::CallContext& ctx, SearchRequest& request) override;
   std::unique_ptr<Batch> NewBatch() override;
   Status Close() override;
 

@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "search/document_match.h"
-#include "search/query/query.h"
+#include "search/query/parse_query.h"
 #include "search/sort_order.h"
+#include "search/sort_parse.h"
 #include "util/error.h"
 #include "util/instant.h"
 

@@ -1,0 +1,236 @@
+// Search latency end to end over the packages corpus and the fixed query
+// set: per query class, the median and 99th-percentile latency of a top-10
+// search by score on the description field, and queries per second.
+//
+//   search_bench build CORPUS.jsonl --dir DATA [--limit N]
+//       indexes the corpus into DATA/packages and waits for merging to settle
+//   search_bench inprocess --dir DATA --queries DIR [--rounds R]
+//       searches through the library, one query at a time
+//   search_bench http --port P --queries DIR [--clients N] [--rounds R]
+//       searches a running explorer from N keep-alive clients
+//
+// Queries are written as JSON queries: a term query, a conjunction and a
+// disjunction (min 1) of two term queries, a phrase query. Prints rows of a
+// Markdown table.
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <atomic>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../tessel/bench_index.h"
+#include "http_client.h"
+#include "nimbo/search_request.h"
+#include "util/json_parse.h"
+
+namespace nimbo::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+  std::string mode;
+  fs::path corpus;
+  fs::path dir;
+  fs::path queries;
+  int port = 0;
+  int clients = 1;
+  int rounds = 5;
+  uint64_t limit = 0;
+};
+
+Result<Options> parseOptions(int argc, char** argv) {
+  Options options;
+  if (argc > 1) options.mode = argv[1];
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--dir" && hasValue) {
+      options.dir = argv[++i];
+    } else if (arg == "--queries" && hasValue) {
+      options.queries = argv[++i];
+    } else if (arg == "--port" && hasValue) {
+      options.port = std::atoi(argv[++i]);
+    } else if (arg == "--clients" && hasValue) {
+      options.clients = std::atoi(argv[++i]);
+    } else if (arg == "--rounds" && hasValue) {
+      options.rounds = std::atoi(argv[++i]);
+    } else if (arg == "--limit" && hasValue) {
+      options.limit = std::strtoull(argv[++i], nullptr, 10);
+    } else if (!arg.starts_with("-") && options.corpus.empty()) {
+      options.corpus = arg;
+    } else {
+      return Fail("unknown argument " + arg);
+    }
+  }
+  const bool ok = (options.mode == "build" && !options.corpus.empty() && !options.dir.empty()) ||
+                  (options.mode == "inprocess" && !options.dir.empty() && !options.queries.empty()) ||
+                  (options.mode == "http" && options.port > 0 && !options.queries.empty() && options.clients > 0);
+  if (!ok || options.rounds <= 0) {
+    return Fail(
+        "usage: search_bench build CORPUS.jsonl --dir DATA [--limit N] | inprocess --dir DATA --queries DIR "
+        "[--rounds R] | http --port P --queries DIR [--clients N] [--rounds R]");
+  }
+  return options;
+}
+
+constexpr std::string_view kIndexName = "packages";
+constexpr std::string_view kField = "description";
+
+std::string term(std::string_view word) {
+  return fmt::format(R"({{"term":{},"field":"{}"}})", boost::json::serialize(boost::json::string(word)), kField);
+}
+
+// The JSON query of one line of a class's file.
+std::string queryJson(std::string_view kind, const std::vector<std::string>& words) {
+  if (kind == "term") return term(words.at(0));
+  if (kind == "and") return fmt::format(R"({{"conjuncts":[{},{}]}})", term(words.at(0)), term(words.at(1)));
+  if (kind == "or") return fmt::format(R"({{"disjuncts":[{},{}],"min":1}})", term(words.at(0)), term(words.at(1)));
+  return fmt::format(R"({{"terms":[{},{}],"field":"{}"}})", boost::json::serialize(boost::json::string(words.at(0))),
+                     boost::json::serialize(boost::json::string(words.at(1))), kField);
+}
+
+struct QueryClass {
+  std::string name;
+  std::vector<std::string> bodies;  // full search request bodies
+};
+
+Result<std::vector<QueryClass>> loadQueries(const fs::path& dir) {
+  std::vector<QueryClass> classes;
+  for (const char* kind : {"term", "and", "or", "phrase"}) {
+    std::ifstream in(dir / (std::string(kind) + ".txt"));
+    if (!in) return Fail(fmt::format("cannot read {}", (dir / (std::string(kind) + ".txt")).string()));
+    QueryClass& c = classes.emplace_back();
+    c.name = kind;
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream split(line);
+      std::vector<std::string> words;
+      for (std::string w; split >> w;) words.push_back(w);
+      if (words.empty()) continue;
+      c.bodies.push_back(fmt::format(R"({{"query":{},"size":10}})", queryJson(kind, words)));
+    }
+  }
+  return classes;
+}
+
+// Median and 99th percentile of the latencies, in milliseconds, and the
+// rate of the whole run.
+void report(std::string_view label, std::string_view name, std::vector<double>& ms, double queriesPerSecond,
+            std::string_view note) {
+  std::sort(ms.begin(), ms.end());
+  const double median = ms[ms.size() / 2];
+  const double p99 = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  PrintRow(fmt::format("{} {}: median / p99 ms, queries/s", label, name),
+           fmt::format("{:.3f} / {:.3f}, {:.0f}{}", median, p99, queriesPerSecond, note));
+}
+
+Status build(const Options& options) {
+  NIMBO_ASSIGN_OR_RETURN(auto corpus, CorpusReader::Open(options.corpus));
+  const fs::path path = options.dir / kIndexName;
+  NIMBO_ASSIGN_OR_RETURN(auto index, CreateBenchIndex(path, true));
+  NIMBO_ASSIGN_OR_RETURN(const Indexed indexed, IndexCorpus(*index, corpus, 1000, options.limit));
+  if (!WaitForMergingToSettle(*index, path / "store", std::chrono::seconds(3), std::chrono::minutes(5))) {
+    return Fail("merging did not settle within five minutes");
+  }
+  PrintRow("search index: documents", fmt::format("{}", indexed.docs));
+  PrintRow("search index: segment files", fmt::format("{}", SegmentFileCount(path / "store")));
+  return index->Close();
+}
+
+Status inprocess(const Options& options) {
+  NIMBO_ASSIGN_OR_RETURN(const auto classes, loadQueries(options.queries));
+  NIMBO_ASSIGN_OR_RETURN(auto index, IndexImpl::Open((options.dir / kIndexName).string(), {}));
+  for (const auto& c : classes) {
+    std::vector<boost::json::value> bodies;
+    for (const auto& body : c.bodies) {
+      NIMBO_ASSIGN_OR_RETURN(auto parsed, ParseJson(body));
+      bodies.push_back(std::move(parsed));
+    }
+    std::vector<double> ms;
+    uint64_t hits = 0;
+    double seconds = 0;
+    // One warm-up round maps the files in; the rounds after it count.
+    for (int round = 0; round <= options.rounds; ++round) {
+      uint64_t roundHits = 0;
+      for (const auto& body : bodies) {
+        const auto start = Clock::now();
+        NIMBO_ASSIGN_OR_RETURN(auto request, SearchRequest::FromJson(body));
+        NIMBO_ASSIGN_OR_RETURN(auto result, index->Search(request));
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        roundHits += result.Total;
+        if (round == 0) continue;
+        ms.push_back(elapsed * 1e3);
+        seconds += elapsed;
+      }
+      hits = roundHits;
+    }
+    report("in-process", c.name, ms, double(ms.size()) / seconds, fmt::format(" ({} hits per round)", hits));
+  }
+  return index->Close();
+}
+
+Status http(const Options& options) {
+  NIMBO_ASSIGN_OR_RETURN(const auto classes, loadQueries(options.queries));
+  const std::string target = fmt::format("/api/{}/_search", kIndexName);
+  for (const auto& c : classes) {
+    std::vector<std::vector<double>> perClient(options.clients);
+    std::atomic<uint64_t> failures{0};
+    std::string firstFailure;
+    std::once_flag noted;
+    const auto start = Clock::now();
+    {
+      std::vector<std::jthread> clients;
+      for (int client = 0; client < options.clients; ++client) {
+        clients.emplace_back([&, client] {
+          e2e::HttpConnection connection(options.port);
+          // Each client runs the whole set every round, starting at its own
+          // offset so that the clients do not move in step.
+          for (int round = 0; round <= options.rounds; ++round) {
+            for (size_t k = 0; k < c.bodies.size(); ++k) {
+              const auto& body = c.bodies[(k + client * 7) % c.bodies.size()];
+              const auto begin = Clock::now();
+              const e2e::HttpReply reply = connection.Request("POST", target, body);
+              const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
+              if (reply.status != 200) {
+                failures.fetch_add(1);
+                std::call_once(noted, [&] { firstFailure = fmt::format("{} {}", reply.status, reply.body); });
+                if (reply.status == 0) return;
+                continue;
+              }
+              if (round > 0) perClient[client].push_back(elapsed * 1e3);
+            }
+          }
+        });
+      }
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (failures > 0) return Fail(fmt::format("{} searches failed, the first {}", failures.load(), firstFailure));
+    std::vector<double> ms;
+    for (auto& client : perClient) ms.insert(ms.end(), client.begin(), client.end());
+    // The rate counts the warm-up round too, as it ran inside the window.
+    const double rate = double(c.bodies.size()) * (options.rounds + 1) * options.clients / seconds;
+    report(fmt::format("HTTP, {} client{}", options.clients, options.clients > 1 ? "s" : ""), c.name, ms, rate, "");
+  }
+  return {};
+}
+
+}  // namespace
+}  // namespace nimbo::bench
+
+int main(int argc, char** argv) {
+  const auto options = nimbo::bench::parseOptions(argc, argv);
+  if (!options) return nimbo::bench::ExitStatus(nimbo::Status(std::unexpected(options.error())));
+  if (options->mode == "build") return nimbo::bench::ExitStatus(nimbo::bench::build(*options));
+  if (options->mode == "inprocess") return nimbo::bench::ExitStatus(nimbo::bench::inprocess(*options));
+  return nimbo::bench::ExitStatus(nimbo::bench::http(*options));
+}

@@ -1,0 +1,154 @@
+// Searching through the server: every query type that has a searcher
+// answers the right documents, bad requests answer 400 with their message,
+// and a restart keeps what was searchable.
+
+#include <fmt/core.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "explorer_process.h"
+#include "http_client.h"
+
+namespace nimbo::e2e {
+namespace {
+
+constexpr char kMapping[] =
+    R"({"default_mapping":{"properties":{)"
+    R"("title":{"fields":[{"type":"text","analyzer":"en","store":true,"index":true,"include_term_vectors":true}]},)"
+    R"("kind":{"fields":[{"type":"text","analyzer":"keyword","store":true,"index":true,"docvalues":true}]},)"
+    R"("inStock":{"fields":[{"type":"boolean","store":true,"index":true}]},)"
+    R"("pages":{"fields":[{"type":"number","store":true,"index":true,"docvalues":true}]}}}})";
+
+class SearchE2ETest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    explorer_ = std::make_unique<ExplorerProcess>(std::vector<std::string>{"-dataDir", data_.path()});
+    ASSERT_TRUE(explorer_->Running()) << explorer_->Stderr();
+    put("/api/books", kMapping);
+    put("/api/books/moby", R"({"title":"Moby Dick, or the Whale","kind":"novel","inStock":true,"pages":635})");
+    put("/api/books/emma", R"({"title":"Emma","kind":"novel","inStock":false,"pages":474})");
+    put("/api/books/whales", R"({"title":"Whales of the World","kind":"guide","inStock":true,"pages":120})");
+    put("/api/books/dick", R"({"title":"The Dick Whale Tales","kind":"guide","inStock":false,"pages":88})");
+  }
+
+  void put(const std::string& target, const std::string& body) {
+    const HttpReply reply = Fetch(explorer_->port(), "PUT", target, body);
+    ASSERT_EQ(reply.status, 200) << target << ": " << reply.body;
+  }
+  HttpReply search(const std::string& body) { return Fetch(explorer_->port(), "POST", "/api/books/_search", body); }
+
+  // The IDs the query matches, sorted.
+  std::vector<std::string> matches(const std::string& query) {
+    const HttpReply reply = search(fmt::format(R"({{"query":{},"size":100}})", query));
+    EXPECT_EQ(reply.status, 200) << query << ": " << reply.body;
+    std::vector<std::string> ids;
+    if (reply.status != 200) return ids;
+    const auto result = boost::json::parse(reply.body);
+    for (const auto& hit : result.at("hits").as_array()) ids.emplace_back(hit.at("id").as_string());
+    EXPECT_EQ(result.at("total_hits").to_number<uint64_t>(), ids.size()) << query;
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+
+  TempDir data_;
+  std::unique_ptr<ExplorerProcess> explorer_;
+};
+
+using Ids = std::vector<std::string>;
+
+TEST_F(SearchE2ETest, EveryQueryTypeFindsItsDocuments) {
+  const std::vector<std::pair<std::string, Ids>> cases = {
+      {R"({"term":"whale","field":"title"})", {"dick", "moby", "whales"}},
+      {R"({"match":"the whales","field":"title"})", {"dick", "moby", "whales"}},
+      {R"({"match":"moby whale","field":"title","operator":"and"})", {"moby"}},
+      {R"({"match_phrase":"dick whale","field":"title"})", {"dick"}},
+      {R"({"match_phrase":"the","field":"title"})", {}},
+      {R"({"terms":["moby","dick"],"field":"title"})", {"moby"}},
+      {R"({"terms":[["moby","whale"],["dick","tale"]],"field":"title"})", {"dick", "moby"}},
+      {R"({"bool":true,"field":"inStock"})", {"moby", "whales"}},
+      {R"({"ids":["emma","nobody"]})", {"emma"}},
+      {R"({"match_all":{}})", {"dick", "emma", "moby", "whales"}},
+      {R"({"match_none":{}})", {}},
+      {R"({"conjuncts":[{"term":"novel","field":"kind"},{"bool":true,"field":"inStock"}]})", {"moby"}},
+      {R"({"disjuncts":[{"term":"emma","field":"title"},{"term":"world","field":"title"}]})", {"emma", "whales"}},
+      {R"({"disjuncts":[{"term":"dick","field":"title"},{"term":"whale","field":"title"},)"
+       R"({"term":"guide","field":"kind"}],"min":3})",
+       {"dick"}},
+      {R"({"must":{"conjuncts":[{"term":"whale","field":"title"}]},)"
+       R"("must_not":{"disjuncts":[{"term":"guide","field":"kind"}]}})",
+       {"moby"}},
+      {R"({"must_not":{"disjuncts":[{"term":"novel","field":"kind"}]}})", {"dick", "whales"}},
+      {R"({"should":{"disjuncts":[{"term":"emma","field":"title"}]}})", {"emma"}},
+  };
+  for (const auto& [query, expected] : cases) EXPECT_EQ(matches(query), expected) << query;
+}
+
+TEST_F(SearchE2ETest, ResultCarriesScoresSortValuesAndStoredFields) {
+  const HttpReply reply =
+      search(R"({"query":{"term":"novel","field":"kind"},"sort":["-pages"],"fields":["title","pages"]})");
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  const auto result = boost::json::parse(reply.body);
+  const auto& hits = result.at("hits").as_array();
+  ASSERT_EQ(hits.size(), 2u) << reply.body;
+  EXPECT_EQ(hits[0].at("id"), "moby");
+  EXPECT_EQ(hits[0].at("index"), "books");
+  EXPECT_EQ(hits[0].at("fields"), boost::json::parse(R"({"pages":635,"title":"Moby Dick, or the Whale"})"));
+  EXPECT_EQ(hits[0].at("sort").as_array().size(), 1u);
+  EXPECT_EQ(hits[1].at("id"), "emma");
+  EXPECT_EQ(result.at("status"), boost::json::parse(R"({"total":1,"failed":0,"successful":1})"));
+  EXPECT_GT(result.at("max_score").to_number<double>(), 0);
+}
+
+TEST_F(SearchE2ETest, BadRequestsAnswerTheirMessages) {
+  struct Case {
+    std::string body;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"not json", 400, "error parsing query: invalid character 'n' at offset 0"},
+      {R"({"query":{"nothing":1}})", 400, "error parsing query: unknown query type"},
+      {R"({"query":{"match_all":{}},"sort":[{"by":"field"}]})", 400,
+       "error parsing query: search sort mode field must specify field"},
+      {R"({"query":{"must":{"term":"a"}}})", 400, "error parsing query: must clause must be conjunction"},
+      {R"({"query":{"terms":[]}})", 400, "error validating query: phrase query must contain at least one term"},
+      {R"({"query":{"match_all":{}},"size":1e12})", 400,
+       "error parsing query: cannot unmarshal number 1000000000000 into SearchRequest.size of type int"},
+  };
+  for (const auto& c : cases) {
+    const HttpReply reply = search(c.body);
+    EXPECT_EQ(reply.status, c.status) << c.body << ": " << reply.body;
+    EXPECT_EQ(reply.body, c.message + "\n") << c.body;
+  }
+  // A huge page is refused by nothing and allocates only what it returns.
+  const HttpReply huge = search(R"({"query":{"match_all":{}},"size":2000000000,"from":2000000000})");
+  EXPECT_EQ(huge.status, 200) << huge.body;
+  const HttpReply missing = Fetch(explorer_->port(), "POST", "/api/nobooks/_search", R"({"query":{"match_all":{}}})");
+  EXPECT_EQ(missing.status, 404);
+}
+
+TEST_F(SearchE2ETest, DeepNestingIsRefusedWithoutCrashing) {
+  std::string query = R"({"term":"whale","field":"title"})";
+  for (int i = 0; i < 300; ++i) query = R"({"conjuncts":[)" + query + "]}";
+  const HttpReply reply = search(R"({"query":)" + query + "}");
+  EXPECT_EQ(reply.status, 400) << reply.body.substr(0, 200);
+  EXPECT_TRUE(explorer_->Running());
+  EXPECT_EQ(matches(R"({"term":"emma","field":"title"})"), Ids{"emma"});
+}
+
+TEST_F(SearchE2ETest, DocumentsStaySearchableAcrossARestart) {
+  explorer_->Kill(SIGTERM);
+  explorer_ = std::make_unique<ExplorerProcess>(std::vector<std::string>{"-dataDir", data_.path()});
+  ASSERT_TRUE(explorer_->Running()) << explorer_->Stderr();
+  EXPECT_EQ(matches(R"({"match":"whale","field":"title"})"), (Ids{"dick", "moby", "whales"}));
+}
+
+}  // namespace
+}  // namespace nimbo::e2e
