@@ -93,6 +93,12 @@ uint64_t MemNeededForSearch(const SearchRequest& request, const search::Searcher
 Result<SearchResult> RunSearch(const search::CallContext& ctx, SearchRequest& request, const SearchTarget& target) {
   const auto start = std::chrono::steady_clock::now();
 
+  // The collector checks the length of a search-after position; a
+  // search-before position becomes one below, so it is checked here under
+  // its own name.
+  if (request.SearchBefore && request.SearchBefore->size() != request.Sort.size()) {
+    return Fail("search before must have same size as sort order");
+  }
   // Paging backwards is paging forwards on the reversed sort.
   const bool reversed = request.SearchBefore.has_value();
   if (reversed) {
