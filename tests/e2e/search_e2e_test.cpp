@@ -70,8 +70,8 @@ TEST_F(SearchE2ETest, EveryQueryTypeFindsItsDocuments) {
       {R"({"match":"moby whale","field":"title","operator":"and"})", {"moby"}},
       {R"({"match_phrase":"dick whale","field":"title"})", {"dick"}},
       {R"({"match_phrase":"the","field":"title"})", {}},
-      {R"({"terms":["moby","dick"],"field":"title"})", {"moby"}},
-      {R"({"terms":[["moby","whale"],["dick","tale"]],"field":"title"})", {"dick", "moby"}},
+      {R"({"terms":["mobi","dick"],"field":"title"})", {"moby"}},  // terms are exact: "moby" stems to "mobi"
+      {R"({"terms":[["mobi","whale"],["dick","tale"]],"field":"title"})", {"dick", "moby"}},
       {R"({"bool":true,"field":"inStock"})", {"moby", "whales"}},
       {R"({"ids":["emma","nobody"]})", {"emma"}},
       {R"({"match_all":{}})", {"dick", "emma", "moby", "whales"}},
