@@ -29,7 +29,8 @@ constexpr char kMapping[] =
     R"({"default_mapping":{"dynamic":false,"properties":{)"
     R"("body":{"fields":[{"type":"text","analyzer":"standard","index":true,"store":true,"include_term_vectors":true}]},)"
     R"("tag":{"fields":[{"type":"text","analyzer":"keyword","index":true,"store":true,"docvalues":true}]},)"
-    R"("n":{"fields":[{"type":"number","index":true,"store":true,"docvalues":true}]}}}})";
+    R"("n":{"fields":[{"type":"number","index":true,"store":true,"docvalues":true}]},)"
+    R"("when":{"fields":[{"type":"datetime","index":true,"store":true}]}}}})";
 
 struct Doc {
   const char* id;
@@ -63,7 +64,9 @@ class SearchTest : public ::testing::Test {
     ASSERT_TRUE(index) << index.error().message();
     index_ = std::move(*index).release();
     for (const auto& doc : kDocs) {
-      auto json = ParseJson(fmt::format(R"({{"body":"{}","tag":"{}","n":{}}})", doc.body, doc.tag, doc.n));
+      // One stored instant with milliseconds, which results cut to seconds.
+      const std::string when = std::string(doc.id) == "a" ? R"(,"when":"2020-05-06T07:08:09.123+02:00")" : "";
+      auto json = ParseJson(fmt::format(R"({{"body":"{}","tag":"{}","n":{}{}}})", doc.body, doc.tag, doc.n, when));
       ASSERT_TRUE(json);
       ASSERT_TRUE(index_->IndexDocument(doc.id, *json));
     }
@@ -225,6 +228,45 @@ TEST_F(SearchTest, FieldsLoadStoredValues) {
   EXPECT_EQ(fields.at("tag"), boost::json::value("x"));
   // Named beside "*", n contributes twice.
   EXPECT_EQ(boost::json::serialize(fields.at("n")), "[5,5]");
+  EXPECT_EQ(fields.at("when"), boost::json::value("2020-05-06T05:08:09Z"));
+}
+
+TEST_F(SearchTest, HooksSeeTheEstimateAndCancellationStopsTheSearch) {
+  auto json = ParseJson(R"({"query":{"match_all":{}}})");
+  ASSERT_TRUE(json);
+  uint64_t started = 0;
+  uint64_t ended = 0;
+  search::CallContext ctx;
+  ctx.SearchQueryStartCallback = [&](uint64_t estimate) -> Status {
+    started = estimate;
+    return {};
+  };
+  ctx.SearchQueryEndCallback = [&](uint64_t estimate) -> Status {
+    ended = estimate;
+    return {};
+  };
+  auto request = SearchRequest::FromJson(*json);
+  ASSERT_TRUE(request);
+  auto result = index_->SearchInContext(ctx, *request);
+  ASSERT_TRUE(result) << result.error().message();
+  EXPECT_GT(started, 0u);
+  EXPECT_EQ(ended, started);
+
+  // A refusing start hook ends the search with its error and no end call.
+  ended = 0;
+  ctx.SearchQueryStartCallback = [](uint64_t) -> Status { return Fail("too much memory"); };
+  result = index_->SearchInContext(ctx, *request);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message(), "too much memory");
+  EXPECT_EQ(ended, 0u);
+
+  std::stop_source stop;
+  stop.request_stop();
+  search::CallContext cancelled;
+  cancelled.Stop = stop.get_token();
+  result = index_->SearchInContext(cancelled, *request);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message(), search::ErrSearchCancelled().message());
 }
 
 TEST_F(SearchTest, LocationsAndScoreModeNone) {
