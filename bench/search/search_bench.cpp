@@ -29,6 +29,7 @@
 
 #include "../tessel/bench_index.h"
 #include "http_client.h"
+#include "nimbo/config.h"
 #include "nimbo/search_request.h"
 #include "util/json_parse.h"
 
@@ -149,6 +150,7 @@ Status build(const Options& options) {
 
 Status inprocess(const Options& options) {
   NIMBO_ASSIGN_OR_RETURN(const auto classes, loadQueries(options.queries));
+  Config();  // registers the engines
   NIMBO_ASSIGN_OR_RETURN(auto index, IndexImpl::Open((options.dir / kIndexName).string(), {}));
   for (const auto& c : classes) {
     std::vector<boost::json::value> bodies;
