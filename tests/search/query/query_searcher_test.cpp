@@ -12,6 +12,7 @@
 #include "search/query/disjunction_query.h"
 #include "search/query/match_query.h"
 #include "search/query/term_query.h"
+#include "search/searcher/disjunction_searcher.h"
 #include "test_index.h"
 
 namespace nimbo::search {
@@ -134,6 +135,18 @@ TEST_F(QuerySearcherTest, QueryStringGroupsDropClausesThatMatchNothing) {
             (Set{"a", "b", "e", "f"}));
   EXPECT_EQ(group([](auto clauses) { return std::make_unique<DisjunctionQuery>(std::move(clauses), 2); }),
             (Set{}));
+}
+
+TEST_F(QuerySearcherTest, DisjunctionsKeepTheClauseLimit) {
+  const size_t before = DisjunctionMaxClauseCount();
+  SetDisjunctionMaxClauseCount(2);
+  auto ids = matches(R"({"match":"quick brown fox","field":"body"})");
+  auto explicitDisjunction = matches(R"({"disjuncts":[{"term":"a"},{"term":"b"},{"term":"c"}]})");
+  SetDisjunctionMaxClauseCount(before);
+  ASSERT_FALSE(ids);
+  EXPECT_EQ(ids.error().message(), "TooManyClauses over field: `` [3 > maxClauseCount, which is set to 2]");
+  ASSERT_FALSE(explicitDisjunction);
+  EXPECT_EQ(explicitDisjunction.error().message(), ids.error().message());
 }
 
 TEST_F(QuerySearcherTest, MaximallyNestedQueryBuildsAndRuns) {
