@@ -2,21 +2,19 @@
 // The ASCII folding table: for each character that has an ASCII rendering,
 // that rendering (one to four ASCII characters).
 //
-// The table is the union of two sources. Letters and punctuation whose
-// rendering no decomposition gives (Æ, ß, Ø, Ł, typographic quotes and
-// dashes, negative circled digits, small capitals, ...) are listed by hand.
-// Everything else in the Latin, phonetic, punctuation, super- and
-// subscript, enclosed alphanumeric, alphabetic presentation and full-width
-// blocks is derived from Unicode's compatibility decomposition with the
-// combining marks removed, whenever that leaves only ASCII (or hand-listed)
-// characters other than spaces. Built once on first use, immutable after.
+// The entries are the published folding table, entry for entry, including
+// those that look odd (U+01E7 folds to "G", U+A784 and U+A785 swap case):
+// indexes built elsewhere hold terms folded by that table, and text folded
+// here must meet them. scripts/gen-folding-table writes the entries from the
+// published table; nothing else decides them. Every folded character is in the Basic
+// Multilingual Plane. Immutable, safe for concurrent use.
 
 #include <string_view>
 
 namespace nimbo::analysis::charfilter {
 
 // The rendering of `c`, or an empty view when `c` has none (ASCII itself
-// included). The view refers to the process-lifetime table.
+// included). The view refers to static storage.
 std::string_view FoldToAscii(char32_t c);
 
 }  // namespace nimbo::analysis::charfilter

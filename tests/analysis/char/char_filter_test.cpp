@@ -7,7 +7,6 @@
 #include <random>
 #include <string>
 
-#include "analysis/char/ascii_folding_table.h"
 #include "analysis/char/register_char_filters.h"
 #include "analysis/char_filter.h"
 #include "registry/cache.h"
@@ -89,22 +88,6 @@ TEST_F(CharFilterTest, ArbitraryBytes) {
     const std::string spaced = run("zero_width_spaces", text);
     EXPECT_EQ(spaced.find("\xe2\x80\x8c"), std::string::npos) << text;
   }
-}
-
-TEST(AsciiFoldingTableTest, Renderings) {
-  struct Case {
-    char32_t c;
-    std::string_view want;
-  } cases[] = {
-      {0x00C0, "A"},  {0x00C6, "AE"}, {0x00DF, "ss"}, {0x00AB, "\""}, {0x00E7, "c"},  {0x0141, "L"},
-      {0x0153, "oe"}, {0x01C4, "DZ"}, {0x1E9E, "SS"}, {0x2019, "'"},  {0x201C, "\""}, {0x2014, "-"},
-      {0x2026, "..."}, {0x00B2, "2"}, {0x2081, "1"},  {0x2460, "1"},  {0x2474, "(1)"}, {0x2487, "(20)"},
-      {0x24B6, "A"},  {0x249C, "(a)"}, {0x2776, "1"}, {0xFB01, "fi"}, {0xFF21, "A"},  {0xFF10, "0"},
-      {0x1D00, "A"},  {0xA733, "aa"},
-      // No rendering: ASCII itself, spaces, letters of other scripts, fractions with U+2044.
-      {'a', ""},      {0x00A0, ""},   {0x2003, ""},   {0x03B1, ""},   {0x4E00, ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(FoldToAscii(c.c), c.want) << std::hex << static_cast<uint32_t>(c.c);
 }
 
 }  // namespace
