@@ -69,6 +69,42 @@ TEST_F(LanguageAnalyzersTest, Examples) {
             (std::vector<Term>{{"\u067E\u06CC\u0627\u0648", 2}}));
 }
 
+// The Persian and Hindi lists are published as their normalizers write the
+// words, and the analyzers normalize before the stop filter: every listed
+// word is removed whichever of its spellings the text uses.
+TEST_F(LanguageAnalyzersTest, StopWordsAreRemovedInEverySpellingTheNormalizersJoin) {
+  auto words = [&](std::string_view list) {
+    std::vector<std::string> out;
+    auto map = cache_.Named<analysis::TokenMap>(list);
+    EXPECT_TRUE(map.has_value()) << list;
+    if (map) (*map)->ForEach([&](std::string_view word) { out.emplace_back(word); });
+    return out;
+  };
+  auto replaceAll = [](std::string text, std::string_view from, std::string_view to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+      text.replace(at, from.size(), to);
+    }
+    return text;
+  };
+
+  // Persian is written with keheh and farsi yeh; the list holds kaf and
+  // Arabic yeh, which the normalizers turn them into.
+  for (const std::string& word : words("stop_fa")) {
+    const std::string persian = replaceAll(replaceAll(word, "\u0643", "\u06A9"), "\u064A", "\u06CC");
+    EXPECT_EQ(analyze("fa", word), std::vector<Term>{}) << word;
+    EXPECT_EQ(analyze("fa", persian), std::vector<Term>{}) << persian;
+  }
+
+  // The Hindi list holds both the usual and the normalized spelling of many
+  // words (a usual one with a long vowel never reaches the stop filter
+  // unchanged); precomposed and decomposed nukta letters meet too.
+  for (const std::string& word : words("stop_hi")) EXPECT_EQ(analyze("hi", word), std::vector<Term>{}) << word;
+  for (std::string_view word : {"\u0915\u093E\u095E\u0940", "\u0915\u093E\u092B\u093C\u0940",
+                                "\u0935\u095A\u0948\u0930\u0939", "\u0935\u0917\u093C\u0948\u0930\u0939"}) {
+    EXPECT_EQ(analyze("hi", word), std::vector<Term>{}) << word;
+  }
+}
+
 TEST_F(LanguageAnalyzersTest, ComponentDefinedInTheIndexChangesTheAnalyzer) {
   ASSERT_TRUE(cache_.Define<analysis::TokenMap>("stop_en", boost::json::parse(R"({"type":"custom","tokens":["cats"]})")
                                                    .as_object()));
