@@ -7,8 +7,8 @@ namespace nimbo::search {
 
 Result<std::unique_ptr<PrefixQuery>> PrefixQuery::Decode(const boost::json::object& json) {
   auto query = std::make_unique<PrefixQuery>(std::string());
-  NIMBO_RETURN_IF_ERROR(DecodeMembers(json, "PrefixQuery",
-                                      {{"prefix", &query->prefix_}, {"field", &query->field_}, {"boost", &query->boost_}}));
+  NIMBO_RETURN_IF_ERROR(DecodeMembers(
+      json, "PrefixQuery", {{"prefix", &query->prefix_}, {"field", &query->field_}, {"boost", &query->boost_}}));
   return query;
 }
 

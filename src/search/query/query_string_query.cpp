@@ -7,7 +7,8 @@ namespace nimbo::search {
 
 Result<std::unique_ptr<QueryStringQuery>> QueryStringQuery::Decode(const boost::json::object& json) {
   auto query = std::make_unique<QueryStringQuery>(std::string());
-  NIMBO_RETURN_IF_ERROR(DecodeMembers(json, "QueryStringQuery", {{"query", &query->query_}, {"boost", &query->boost_}}));
+  NIMBO_RETURN_IF_ERROR(
+      DecodeMembers(json, "QueryStringQuery", {{"query", &query->query_}, {"boost", &query->boost_}}));
   return query;
 }
 

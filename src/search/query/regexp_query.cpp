@@ -7,8 +7,8 @@ namespace nimbo::search {
 
 Result<std::unique_ptr<RegexpQuery>> RegexpQuery::Decode(const boost::json::object& json) {
   auto query = std::make_unique<RegexpQuery>(std::string());
-  NIMBO_RETURN_IF_ERROR(DecodeMembers(json, "RegexpQuery",
-                                      {{"regexp", &query->regexp_}, {"field", &query->field_}, {"boost", &query->boost_}}));
+  NIMBO_RETURN_IF_ERROR(DecodeMembers(
+      json, "RegexpQuery", {{"regexp", &query->regexp_}, {"field", &query->field_}, {"boost", &query->boost_}}));
   return query;
 }
 

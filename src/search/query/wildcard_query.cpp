@@ -25,7 +25,9 @@ std::string WildcardToRegexp(std::string_view wildcard) {
 Result<std::unique_ptr<WildcardQuery>> WildcardQuery::Decode(const boost::json::object& json) {
   auto query = std::make_unique<WildcardQuery>(std::string());
   NIMBO_RETURN_IF_ERROR(DecodeMembers(json, "WildcardQuery",
-                                      {{"wildcard", &query->wildcard_}, {"field", &query->field_}, {"boost", &query->boost_}}));
+                                      {{"wildcard", &query->wildcard_},
+                                       {"field", &query->field_},
+                                       {"boost", &query->boost_}}));
   return query;
 }
 

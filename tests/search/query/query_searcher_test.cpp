@@ -98,13 +98,16 @@ TEST_F(QuerySearcherTest, AnalysedAndCompoundQueriesMatch) {
       {R"({"conjuncts":[{"term":"quick","field":"body"},{"term":"fox","field":"body"}]})", {"a", "e", "f"}},
       // A conjunct that matches nothing is kept outside query strings.
       {R"({"conjuncts":[{"term":"quick","field":"body"},{"match":"the","field":"body"}]})", {}},
-      {R"({"disjuncts":[{"term":"lazy","field":"body"},{"term":"dog","field":"body"},{"term":"fox","field":"body"}],"min":2})",
+      {R"({"disjuncts":[{"term":"lazy","field":"body"},{"term":"dog","field":"body"},)"
+       R"({"term":"fox","field":"body"}],"min":2})",
        {"c"}},
       {R"({"must_not":{"disjuncts":[{"term":"fox","field":"body"}]}})", {"b", "c"}},
-      {R"({"must":{"conjuncts":[{"term":"quick","field":"body"}]},"must_not":{"disjuncts":[{"term":"dog","field":"body"}]}})",
+      {R"({"must":{"conjuncts":[{"term":"quick","field":"body"}]},)"
+       R"("must_not":{"disjuncts":[{"term":"dog","field":"body"}]}})",
        {"a", "e", "f"}},
       {R"({"should":{"disjuncts":[{"term":"lazy","field":"body"},{"term":"dog","field":"body"}]}})", {"b", "c"}},
-      {R"({"must":{"conjuncts":[{"term":"brown","field":"body"}]},"should":{"disjuncts":[{"term":"dog","field":"body"}],"min":1}})",
+      {R"({"must":{"conjuncts":[{"term":"brown","field":"body"}]},)"
+       R"("should":{"disjuncts":[{"term":"dog","field":"body"}],"min":1}})",
        {"c"}},
       // An empty must matches nothing and so counts as absent.
       {R"({"must":{"conjuncts":[]},"must_not":{"disjuncts":[{"term":"fox","field":"body"}]}})", {"b", "c"}},
