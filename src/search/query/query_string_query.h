@@ -1,7 +1,7 @@
 #pragma once
-// A query written in the query-string syntax. The syntax is not read by
-// this server yet: the query parses and writes back, and its validation
-// and searcher answer that query strings are not supported.
+// A query written in the query-string syntax (query_string_parser.h). The
+// text is kept as given and parsed each time the query is validated or
+// searched; the JSON form writes the text back, not the parsed query.
 
 #include <boost/json/object.hpp>
 #include <memory>
@@ -22,6 +22,7 @@ class QueryStringQuery final : public ValidatableQuery, public BoostableQuery {
 
   // The text must parse and the parsed query validate.
   Status Validate() const override;
+  // The parsed query's searcher; this query's own boost is not applied.
   Result<std::unique_ptr<search::Searcher>> Searcher(index::IndexReader& reader, const mapping::IndexMapping& mapping,
                                                      const SearcherOptions& options) const override;
   void WriteJson(JsonWriter& w) const override;

@@ -179,7 +179,8 @@ TEST_F(ParseQueryTest, Validation) {
       {R"({"start":"1600-01-01"})", "invalid/unsupported date range, start: 1600-01-01 00:00:00 +0000 UTC"},
       {R"({"start":"2000-01-01","end":"2262-04-11T11:59:59.5Z"})",
        "invalid/unsupported date range, end: 2262-04-11 11:59:59.5 +0000 UTC"},
-      {R"({"query":"a"})", "query string queries are not supported by this server yet"},
+      {R"({"query":"a"})", ""},
+      {R"({"query":"a:"})", "syntax error"},
       {R"({"term":""})", ""},
   };
   for (const auto& c : cases) {

@@ -200,7 +200,8 @@ TEST_F(QuerySearcherTest, TypesWithoutSearchersSaySo) {
       {R"({"top_left":[0,1],"bottom_right":[1,0]})", "geo bounding box queries are not supported by this server yet"},
       {R"({"location":[0,1],"distance":"1km"})", "geo distance queries are not supported by this server yet"},
       {R"({"polygon_points":[[0,1]]})", "geo polygon queries are not supported by this server yet"},
-      {R"({"query":"quick"})", "query string queries are not supported by this server yet"},
+      // A number in a query string is also matched as a number.
+      {R"({"query":"quick 42"})", "numeric range queries are not supported by this server yet"},
       // Matching with a fuzziness hands each term to a fuzzy query.
       {R"({"match":"quick","fuzziness":1})", "fuzzy queries are not supported by this server yet"},
       {R"({"must":{"conjuncts":[{"term":"quick"}]},"should":{"disjuncts":[{"prefix":"x"}]}})",
