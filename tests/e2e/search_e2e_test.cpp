@@ -90,6 +90,28 @@ TEST_F(SearchE2ETest, EveryQueryTypeFindsItsDocuments) {
   for (const auto& [query, expected] : cases) EXPECT_EQ(matches(query), expected) << query;
 }
 
+TEST_F(SearchE2ETest, QueryStringsFindTheirDocuments) {
+  const std::vector<std::pair<std::string, Ids>> cases = {
+      {"title:whale", {"dick", "moby", "whales"}},
+      {"title:Whales", {"dick", "moby", "whales"}},
+      {"title:emma title:world", {"emma", "whales"}},
+      {"+title:dick +title:whale", {"dick", "moby"}},
+      {"+title:whale -kind:guide", {"moby"}},
+      {"-kind:novel", {"dick", "whales"}},
+      {"kind:novel^2 title:world", {"emma", "moby", "whales"}},
+      {R"(title:\"dick whale\")", {"dick"}},
+      {R"(title:\"whale dick\")", {}},
+      // The stop word's clause matches nothing and is left out of the must
+      // clauses rather than emptying the result.
+      {"+title:the +title:emma", {"emma"}},
+      {"+title:the", {}},
+      {"", {}},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(matches(R"({"query":")" + text + R"("})"), expected) << text;
+  }
+}
+
 TEST_F(SearchE2ETest, ResultCarriesScoresSortValuesAndStoredFields) {
   const HttpReply reply =
       search(R"({"query":{"term":"novel","field":"kind"},"sort":["-pages"],"fields":["title","pages"]})");
@@ -119,6 +141,11 @@ TEST_F(SearchE2ETest, BadRequestsAnswerTheirMessages) {
        "error parsing query: search sort mode field must specify field"},
       {R"({"query":{"must":{"term":"a"}}})", 400, "error parsing query: must clause must be conjunction"},
       {R"({"query":{"terms":[]}})", 400, "error validating query: phrase query must contain at least one term"},
+      {R"({"query":{"query":"title:"}})", 400, "error validating query: syntax error"},
+      {R"({"query":{"query":"   "}})", 400, "error validating query: syntax error"},
+      {R"({"query":{"query":"title:\"open"}})", 400, "error validating query: parse error: unterminated quote"},
+      {R"({"query":{"query":"whale^x"}})", 400,
+       R"(error validating query: parse error: invalid boost value: parsing "x": invalid syntax)"},
       {R"({"query":{"match_all":{}},"size":1e12})", 400,
        "error parsing query: cannot unmarshal number 1000000000000 into SearchRequest.size of type int"},
   };
