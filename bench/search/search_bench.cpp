@@ -4,14 +4,18 @@
 //
 //   search_bench build CORPUS.jsonl --dir DATA [--limit N]
 //       indexes the corpus into DATA/packages and waits for merging to settle
-//   search_bench inprocess --dir DATA --queries DIR [--rounds R]
+//   search_bench inprocess --dir DATA --queries DIR [--rounds R] [--query-string]
 //       searches through the library, one query at a time
-//   search_bench http --port P --queries DIR [--clients N] [--rounds R]
+//   search_bench http --port P --queries DIR [--clients N] [--rounds R] [--query-string]
 //       searches a running explorer from N keep-alive clients
 //
 // Queries are written as JSON queries: a term query, a conjunction and a
-// disjunction (min 1) of two term queries, a phrase query. Prints rows of a
-// Markdown table.
+// disjunction (min 1) of two term queries, a phrase query. With
+// --query-string the same set is written in the query-string syntax
+// (description:a, +description:a +description:b, description:a
+// description:b, description:"a b"), and the in-process run also reports
+// how long parsing the set's query strings takes. Prints rows of a Markdown
+// table.
 
 #include <fmt/core.h>
 
@@ -31,6 +35,7 @@
 #include "http_client.h"
 #include "nimbo/config.h"
 #include "nimbo/search_request.h"
+#include "search/query/query_string_parser.h"
 #include "util/json_parse.h"
 
 namespace nimbo::bench {
@@ -48,6 +53,7 @@ struct Options {
   int clients = 1;
   int rounds = 5;
   uint64_t limit = 0;
+  bool queryString = false;
 };
 
 Result<Options> parseOptions(int argc, char** argv) {
@@ -66,6 +72,8 @@ Result<Options> parseOptions(int argc, char** argv) {
       options.clients = std::atoi(argv[++i]);
     } else if (arg == "--rounds" && hasValue) {
       options.rounds = std::atoi(argv[++i]);
+    } else if (arg == "--query-string") {
+      options.queryString = true;
     } else if (arg == "--limit" && hasValue) {
       options.limit = std::strtoull(argv[++i], nullptr, 10);
     } else if (!arg.starts_with("-") && options.corpus.empty()) {
@@ -80,7 +88,7 @@ Result<Options> parseOptions(int argc, char** argv) {
   if (!ok || options.rounds <= 0) {
     return Fail(
         "usage: search_bench build CORPUS.jsonl --dir DATA [--limit N] | inprocess --dir DATA --queries DIR "
-        "[--rounds R] | http --port P --queries DIR [--clients N] [--rounds R]");
+        "[--rounds R] [--query-string] | http --port P --queries DIR [--clients N] [--rounds R] [--query-string]");
   }
   return options;
 }
@@ -101,12 +109,33 @@ std::string queryJson(std::string_view kind, const std::vector<std::string>& wor
                      boost::json::serialize(boost::json::string(words.at(1))), kField);
 }
 
+// A word on the field in the query-string syntax, its special characters
+// escaped. (A word starting with a digit would read as a number; the query
+// set has none.)
+std::string fieldWord(std::string_view word) {
+  std::string out = fmt::format("{}:", kField);
+  for (const char c : word) {
+    if (std::string_view(R"x(+-=&|><!(){}[]^~*?:\/" )x").find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// The query string of one line of a class's file.
+std::string queryString(std::string_view kind, const std::vector<std::string>& words) {
+  if (kind == "term") return fieldWord(words.at(0));
+  if (kind == "and") return fmt::format("+{} +{}", fieldWord(words.at(0)), fieldWord(words.at(1)));
+  if (kind == "or") return fmt::format("{} {}", fieldWord(words.at(0)), fieldWord(words.at(1)));
+  return fmt::format(R"({}:"{} {}")", kField, words.at(0), words.at(1));
+}
+
 struct QueryClass {
   std::string name;
-  std::vector<std::string> bodies;  // full search request bodies
+  std::vector<std::string> bodies;   // full search request bodies
+  std::vector<std::string> strings;  // the query strings, in query-string mode
 };
 
-Result<std::vector<QueryClass>> loadQueries(const fs::path& dir) {
+Result<std::vector<QueryClass>> loadQueries(const fs::path& dir, bool asQueryStrings) {
   std::vector<QueryClass> classes;
   for (const char* kind : {"term", "and", "or", "phrase"}) {
     std::ifstream in(dir / (std::string(kind) + ".txt"));
@@ -118,7 +147,13 @@ Result<std::vector<QueryClass>> loadQueries(const fs::path& dir) {
       std::vector<std::string> words;
       for (std::string w; split >> w;) words.push_back(w);
       if (words.empty()) continue;
-      c.bodies.push_back(fmt::format(R"({{"query":{},"size":10}})", queryJson(kind, words)));
+      if (!asQueryStrings) {
+        c.bodies.push_back(fmt::format(R"({{"query":{},"size":10}})", queryJson(kind, words)));
+        continue;
+      }
+      c.strings.push_back(queryString(kind, words));
+      c.bodies.push_back(fmt::format(R"({{"query":{{"query":{}}},"size":10}})",
+                                     boost::json::serialize(boost::json::string(c.strings.back()))));
     }
   }
   return classes;
@@ -148,8 +183,30 @@ Status build(const Options& options) {
   return index->Close();
 }
 
+std::string modeLabel(std::string_view label, const Options& options) {
+  return options.queryString ? fmt::format("{}, query strings", label) : std::string(label);
+}
+
+// Parsing every query string of the set, timed over many repetitions: the
+// per-set and per-query cost the query-string syntax adds to searching.
+Status reportParseTime(const std::vector<QueryClass>& classes) {
+  std::vector<std::string_view> strings;
+  for (const auto& c : classes) strings.insert(strings.end(), c.strings.begin(), c.strings.end());
+  constexpr int kRepetitions = 2000;
+  const auto start = Clock::now();
+  for (int i = 0; i < kRepetitions; ++i) {
+    for (const auto text : strings) NIMBO_RETURN_IF_ERROR(search::ParseQueryString(text));
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  PrintRow(fmt::format("query-string parse of the query set ({} queries): µs per set, ns per query", strings.size()),
+           fmt::format("{:.1f}, {:.0f}", seconds / kRepetitions * 1e6,
+                       seconds / (double(kRepetitions) * strings.size()) * 1e9));
+  return {};
+}
+
 Status inprocess(const Options& options) {
-  NIMBO_ASSIGN_OR_RETURN(const auto classes, loadQueries(options.queries));
+  NIMBO_ASSIGN_OR_RETURN(const auto classes, loadQueries(options.queries, options.queryString));
+  if (options.queryString) NIMBO_RETURN_IF_ERROR(reportParseTime(classes));
   Config();  // registers the engines
   NIMBO_ASSIGN_OR_RETURN(auto index, IndexImpl::Open((options.dir / kIndexName).string(), {}));
   for (const auto& c : classes) {
@@ -176,13 +233,13 @@ Status inprocess(const Options& options) {
       }
       hits = roundHits;
     }
-    report("in-process", c.name, ms, double(ms.size()) / seconds, fmt::format(" ({} hits per round)", hits));
+    report(modeLabel("in-process", options), c.name, ms, double(ms.size()) / seconds, fmt::format(" ({} hits per round)", hits));
   }
   return index->Close();
 }
 
 Status http(const Options& options) {
-  NIMBO_ASSIGN_OR_RETURN(const auto classes, loadQueries(options.queries));
+  NIMBO_ASSIGN_OR_RETURN(const auto classes, loadQueries(options.queries, options.queryString));
   const std::string target = fmt::format("/api/{}/_search", kIndexName);
   for (const auto& c : classes) {
     std::vector<std::vector<double>> perClient(options.clients);
@@ -221,7 +278,8 @@ Status http(const Options& options) {
     for (auto& client : perClient) ms.insert(ms.end(), client.begin(), client.end());
     // The rate counts the warm-up round too, as it ran inside the window.
     const double rate = double(c.bodies.size()) * (options.rounds + 1) * options.clients / seconds;
-    report(fmt::format("HTTP, {} client{}", options.clients, options.clients > 1 ? "s" : ""), c.name, ms, rate, "");
+    report(modeLabel(fmt::format("HTTP, {} client{}", options.clients, options.clients > 1 ? "s" : ""), options),
+           c.name, ms, rate, "");
   }
   return {};
 }
