@@ -143,6 +143,13 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     if (ec == bhttp::error::body_limit) return replyAndClose(413, "request body too large\n");
     if (ec == bhttp::error::header_limit) return replyAndClose(431, "431 Request Header Fields Too Large\n");
+    if (ec == bhttp::error::partial_message && parser_->is_header_done()) {
+      // The peer ended its side mid-body. The handler still runs, told so:
+      // a route that applies a body piece by piece keeps the pieces that
+      // arrived whole and answers what it kept, in case the peer reads on.
+      keepAlive_ = false;
+      return dispatch(parser_->release(), /*cutShort=*/true);
+    }
     if (ec == bhttp::error::partial_message || ec.category() != beast::error_code(bhttp::error::end_of_stream).category()) {
       return close();  // the peer went away mid-request, or the socket failed
     }
@@ -153,6 +160,10 @@ class Session : public std::enable_shared_from_this<Session> {
     if (ec) return onReadError(ec);
     auto message = parser_->release();
     keepAlive_ = message.keep_alive();
+    dispatch(std::move(message), /*cutShort=*/false);
+  }
+
+  void dispatch(bhttp::request<bhttp::string_body> message, bool cutShort) {
     auto request = std::make_shared<http::Request>();
     request->method = std::string(message.method_string());
     const std::string_view target = message.target();
@@ -166,6 +177,7 @@ class Session : public std::enable_shared_from_this<Session> {
     request->path = std::move(*decoded);
     for (const auto& field : message) request->headers.Add(std::string(field.name_string()), std::string(field.value()));
     request->body = std::move(message.body());
+    request->bodyCutShort = cutShort;
 
     // Handlers may block on disk or on locks: run them off the I/O threads.
     auto response = std::make_shared<http::Response>();

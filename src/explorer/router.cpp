@@ -1,6 +1,7 @@
 #include "explorer/router.h"
 
 #include "explorer/url_path.h"
+#include "http/response.h"
 
 namespace nimbo::explorer {
 namespace {
@@ -31,9 +32,10 @@ std::string cleanRequestPath(std::string_view path) {
 
 }  // namespace
 
-void Router::Handle(std::string method, std::string pattern, Handler handler) {
+void Router::Handle(std::string method, std::string pattern, Handler handler, Body body) {
   Route route;
   route.method = std::move(method);
+  route.body = body;
   route.trailingSlash = pattern.size() > 1 && pattern.back() == '/';
   for (auto segment : splitSegments(pattern)) route.segments.emplace_back(segment);
   if (route.trailingSlash) route.segments.pop_back();
@@ -101,6 +103,9 @@ void Router::Serve(http::Request& req, http::Response& resp) const {
       }
       if (!req.rawQuery.empty()) location += "?" + req.rawQuery;
       return Redirect(resp, std::move(location), 301);
+    }
+    if (req.bodyCutShort && route.body != Body::kMayBeCutShort) {
+      return http::ShowError(resp, "request body cut short", 400);
     }
     matchPath(route, req.path, &req);
     return route.handler(req, resp);

@@ -11,6 +11,8 @@
 //   their cleaned form first.
 // - No path matches: 404 "404 page not found". A path matches but no route
 //   of it allows the method: 405 with an empty body.
+// - A request whose body was cut short reaches only routes registered to
+//   take partial bodies; any other answers 400 "request body cut short".
 //
 // Routes are registered before serving starts and only read afterwards.
 
@@ -30,8 +32,10 @@ class Router {
  public:
   explicit Router(bool strictSlash) : strictSlash_(strictSlash) {}
 
+  enum class Body { kWhole, kMayBeCutShort };
+
   // `method` empty: any method.
-  void Handle(std::string method, std::string pattern, Handler handler);
+  void Handle(std::string method, std::string pattern, Handler handler, Body body = Body::kWhole);
   void HandlePrefix(std::string prefix, Handler handler);
 
   void Serve(http::Request& req, http::Response& resp) const;
@@ -43,6 +47,7 @@ class Router {
     std::string prefix;                 // prefix routes only
     bool isPrefix = false;
     bool trailingSlash = false;         // exact pattern ends in "/"
+    Body body = Body::kWhole;
     Handler handler;
   };
   enum class PathMatch { kNone, kExact, kNeedsRedirect };

@@ -65,6 +65,7 @@ std::unique_ptr<Router> NewExplorerRouter(RouteOptions options) {
   router->Handle("GET", "/api/{indexName}/{docID}", wrap(http::DocGetHandler{doc}));
   router->Handle("DELETE", "/api/{indexName}/{docID}", wrap(http::DocDeleteHandler{doc}));
   router->Handle("POST", "/api/{indexName}/_search", wrap(http::SearchHandler{whole}));
+  router->Handle("POST", "/api/{indexName}/_bulk", wrap(http::BulkHandler{whole}), Router::Body::kMayBeCutShort);
   router->Handle("GET", "/api/{indexName}/{docID}/_debug", wrap(http::DebugDocumentHandler{doc}));
   router->Handle("POST", "/api/_aliases", wrap(http::AliasHandler{}));
   return router;

@@ -36,6 +36,9 @@ struct Request {
   std::string rawQuery; // after "?", undecoded
   Headers headers;
   std::string body;     // read whole before the handler runs
+  // The peer ended the connection before the body it announced was
+  // complete; `body` holds what arrived.
+  bool bodyCutShort = false;
   // Path variables bound by the router ("indexName", "docID", ...).
   std::map<std::string, std::string, std::less<>> vars;
 

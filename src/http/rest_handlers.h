@@ -68,6 +68,11 @@ struct ListFieldsHandler : IndexHandlerConfig {
 struct SearchHandler : IndexHandlerConfig {
   void ServeHTTP(const Request& req, Response& resp) const;
 };
+// JSON lines, one document each; the query parameter "id" names the ID
+// member. Takes cut-short bodies: the groups that arrived whole are indexed.
+struct BulkHandler : IndexHandlerConfig {
+  void ServeHTTP(const Request& req, Response& resp) const;
+};
 
 struct AliasHandler {
   void ServeHTTP(const Request& req, Response& resp) const;

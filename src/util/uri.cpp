@@ -1,6 +1,5 @@
 #include "util/uri.h"
 
-
 namespace nimbo {
 namespace {
 
@@ -11,26 +10,43 @@ int hexValue(char c) {
   return -1;
 }
 
-}  // namespace
-
-Result<std::string> PathUnescape(std::string_view path) {
+Result<std::string> unescape(std::string_view text, bool plusIsSpace) {
   std::string out;
-  out.reserve(path.size());
-  for (size_t i = 0; i < path.size(); ++i) {
-    if (path[i] != '%') {
-      out += path[i];
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += plusIsSpace && text[i] == '+' ? ' ' : text[i];
       continue;
     }
-    if (i + 2 >= path.size()) {
-      return Fail("invalid URL escape \"" + std::string(path.substr(i, 3)) + "\"");
+    if (i + 2 >= text.size()) {
+      return Fail("invalid URL escape \"" + std::string(text.substr(i, 3)) + "\"");
     }
-    const int hi = hexValue(path[i + 1]);
-    const int lo = hexValue(path[i + 2]);
-    if (hi < 0 || lo < 0) return Fail("invalid URL escape \"" + std::string(path.substr(i, 3)) + "\"");
+    const int hi = hexValue(text[i + 1]);
+    const int lo = hexValue(text[i + 2]);
+    if (hi < 0 || lo < 0) return Fail("invalid URL escape \"" + std::string(text.substr(i, 3)) + "\"");
     out += static_cast<char>(hi * 16 + lo);
     i += 2;
   }
   return out;
+}
+
+}  // namespace
+
+Result<std::string> PathUnescape(std::string_view path) { return unescape(path, /*plusIsSpace=*/false); }
+
+Result<std::optional<std::string>> QueryValue(std::string_view rawQuery, std::string_view name) {
+  while (!rawQuery.empty()) {
+    const size_t amp = rawQuery.find('&');
+    const std::string_view pair = rawQuery.substr(0, amp);
+    rawQuery = amp == std::string_view::npos ? std::string_view() : rawQuery.substr(amp + 1);
+    const size_t eq = pair.find('=');
+    NIMBO_ASSIGN_OR_RETURN(auto key, unescape(pair.substr(0, eq), /*plusIsSpace=*/true));
+    if (key != name) continue;
+    if (eq == std::string_view::npos) return std::optional<std::string>(std::string());
+    NIMBO_ASSIGN_OR_RETURN(auto value, unescape(pair.substr(eq + 1), /*plusIsSpace=*/true));
+    return std::optional<std::string>(std::move(value));
+  }
+  return std::optional<std::string>();
 }
 
 }  // namespace nimbo

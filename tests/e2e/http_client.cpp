@@ -28,6 +28,10 @@ HttpConnection::~HttpConnection() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+void HttpConnection::CloseSending() {
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
+}
+
 bool HttpConnection::SendRaw(const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {

@@ -27,6 +27,8 @@ class HttpConnection {
   bool Connected() const { return fd_ >= 0; }
   // Sends raw bytes as they are.
   bool SendRaw(const std::string& bytes);
+  // Ends the sending side; replies can still be read.
+  void CloseSending();
   // Reads one response; status 0 when the connection closed first.
   HttpReply ReadReply(bool withBody = true);
   HttpReply Request(const std::string& method, const std::string& target, const std::string& body = "",
