@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
 
 #include "search/searcher/composite_optimization.h"
 #include "search/searcher/disjunction_heap_searcher.h"
@@ -43,7 +45,15 @@ Result<std::unique_ptr<Searcher>> NewDisjunctionSearcher(index::IndexReader& rea
     return Fail(fmt::format("TooManyClauses over field: `{}` [{} > maxClauseCount, which is set to {}]", "",
                             searchers.size(), limit));
   }
-  const int minimum = static_cast<int>(min);
+  // Truncated toward zero; a value beyond the int range (only a request
+  // that skipped validation can carry one) is held at its edge rather than
+  // converted with undefined behaviour.
+  const int minimum = std::isnan(min) ? 0
+                      : min >= static_cast<double>(std::numeric_limits<int>::max())
+                          ? std::numeric_limits<int>::max()
+                          : min <= static_cast<double>(std::numeric_limits<int>::min())
+                              ? std::numeric_limits<int>::min()
+                              : static_cast<int>(min);
   std::unique_ptr<DisjunctionSearcher> disjunction;
   if (searchers.size() > DisjunctionHeapTakeover) {
     disjunction = std::make_unique<DisjunctionHeapSearcher>(std::move(searchers), minimum, options);

@@ -212,6 +212,13 @@ TEST_F(CompoundSearchersTest, DisjunctionScoresAreScaledByTheShareOfClausesMatch
   }
 }
 
+TEST_F(CompoundSearchersTest, MinimumsBeyondTheIntRangeAreHeldAtItsEdges) {
+  const std::vector<Clause> clauses = {{"apple"}, {"banana"}};
+  EXPECT_TRUE(IDs(drain(*disjunction(clauses, 1e300))).empty());
+  EXPECT_EQ(IDs(drain(*disjunction(clauses, -1e300))), IDs(drain(*disjunction(clauses, 0))));
+  EXPECT_EQ(disjunction(clauses, std::nan(""))->Min(), 0);
+}
+
 TEST_F(CompoundSearchersTest, ListAndHeapFormsAgree) {
   // Ten clauses use the list form, eleven the heap; the absent terms only
   // change the coord and the norm, which the expectation accounts for.
