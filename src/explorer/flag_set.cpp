@@ -9,6 +9,11 @@ void FlagSet::Define(std::string name, std::string defaultValue, std::string hel
   flags_.emplace(std::move(name), Flag{defaultValue, defaultValue, std::move(help)});
 }
 
+void FlagSet::DefineBool(std::string name, std::string help) {
+  NIMBO_CHECK_MSG(!flags_.contains(name), "flag redefined: " + name);
+  flags_.emplace(std::move(name), Flag{"false", "false", std::move(help), /*isBool=*/true});
+}
+
 FlagSet::ParseResult FlagSet::Parse(const std::vector<std::string>& args) {
   size_t i = 0;
   for (; i < args.size(); ++i) {
@@ -38,7 +43,13 @@ FlagSet::ParseResult FlagSet::Parse(const std::vector<std::string>& args) {
       if (name == "help" || name == "h") return {Outcome::kHelp, ""};
       return {Outcome::kError, "flag provided but not defined: -" + std::string(name)};
     }
-    if (!hasValue) {
+    if (it->second.isBool) {
+      if (!hasValue) value = "true";
+      if (value != "true" && value != "false") {
+        return {Outcome::kError,
+                "invalid boolean value " + Quote(value) + " for -" + std::string(name) + ": parse error"};
+      }
+    } else if (!hasValue) {
       if (i + 1 >= args.size()) return {Outcome::kError, "flag needs an argument: -" + std::string(name)};
       value = args[++i];
     }
@@ -57,8 +68,8 @@ const std::string& FlagSet::Get(std::string_view name) const {
 std::string FlagSet::Usage() const {
   std::string out = "Usage of " + program_ + ":\n";
   for (const auto& [name, flag] : flags_) {
-    out += "  -" + name + " string\n    \t" + flag.help;
-    if (!flag.defaultValue.empty()) out += " (default " + Quote(flag.defaultValue) + ")";
+    out += "  -" + name + (flag.isBool ? "" : " string") + "\n    \t" + flag.help;
+    if (!flag.isBool && !flag.defaultValue.empty()) out += " (default " + Quote(flag.defaultValue) + ")";
     out += "\n";
   }
   return out;

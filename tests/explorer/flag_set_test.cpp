@@ -48,6 +48,28 @@ TEST(FlagSet, ErrorsAndHelp) {
   }
 }
 
+TEST(FlagSet, BooleanFlagsTakeNoSeparateArgument) {
+  auto flags = newFlags();
+  flags.DefineBool("create", "create it first");
+  EXPECT_FALSE(flags.GetBool("create"));
+  ASSERT_EQ(flags.Parse({"-create", "-addr", ":1", "file"}).outcome, FlagSet::Outcome::kOk);
+  EXPECT_TRUE(flags.GetBool("create"));
+  EXPECT_EQ(flags.Get("addr"), ":1");
+  EXPECT_EQ(flags.Args(), (std::vector<std::string>{"file"}));
+
+  auto off = newFlags();
+  off.DefineBool("create", "create it first");
+  ASSERT_EQ(off.Parse({"-create=false"}).outcome, FlagSet::Outcome::kOk);
+  EXPECT_FALSE(off.GetBool("create"));
+
+  auto bad = newFlags();
+  bad.DefineBool("create", "create it first");
+  auto result = bad.Parse({"-create=yes"});
+  EXPECT_EQ(result.outcome, FlagSet::Outcome::kError);
+  EXPECT_EQ(result.error, "invalid boolean value \"yes\" for -create: parse error");
+  EXPECT_NE(bad.Usage().find("  -create\n    \tcreate it first\n  -dataDir"), std::string::npos);
+}
+
 TEST(FlagSet, UsageListsFlagsInNameOrder) {
   EXPECT_EQ(newFlags().Usage(),
             "Usage of prog:\n"
