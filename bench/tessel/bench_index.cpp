@@ -210,6 +210,14 @@ int ExitStatus(const Status& done) {
   return 1;
 }
 
+Result<double> PeakRssMb(int pid) {
+  std::ifstream status(fmt::format("/proc/{}/status", pid));
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+  }
+  return Fail(fmt::format("no VmHWM for process {}", pid));
+}
+
 Result<std::unique_ptr<ScratchDir>> ScratchDir::Create(const fs::path& parent) {
   std::error_code ec;
   const fs::path base = parent.empty() ? fs::temp_directory_path(ec) : parent;

@@ -68,6 +68,9 @@ int SegmentFileCount(const std::filesystem::path& store);
 // Bytes of every regular file under `dir`.
 uint64_t DirectoryBytes(const std::filesystem::path& dir);
 
+// The peak resident size ("VmHWM") of a process, in megabytes.
+Result<double> PeakRssMb(int pid);
+
 // One row of the Markdown table the drivers print.
 void PrintRow(std::string_view figure, const std::string& value);
 // A driver's exit status: 0, or 1 once the error is printed.

@@ -14,7 +14,6 @@
 #include <boost/json/parse.hpp>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,15 +96,6 @@ Result<uint64_t> engineCounter(int port, const std::string& index, const char* n
   return value->to_number<uint64_t>();
 }
 
-// "VmHWM" of the process, in megabytes.
-Result<double> peakRssMb(int pid) {
-  std::ifstream status(fmt::format("/proc/{}/status", pid));
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmHWM:")) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-  }
-  return Fail(fmt::format("no VmHWM for process {}", pid));
-}
-
 Status run(const Options& options) {
   NIMBO_ASSIGN_OR_RETURN(const auto docs, loadCorpus(options));
   const std::string indexPath = "/api/" + options.index;
@@ -150,7 +140,7 @@ Status run(const Options& options) {
   PrintRow(options.label + ": documents per persisted segment",
            fmt::format("{:.1f}", persisted ? double(docs.size()) / persisted : 0.0));
   if (options.pid > 0) {
-    NIMBO_ASSIGN_OR_RETURN(const double rss, peakRssMb(options.pid));
+    NIMBO_ASSIGN_OR_RETURN(const double rss, PeakRssMb(options.pid));
     PrintRow(options.label + ": explorer peak RSS MB (VmHWM)", fmt::format("{:.0f}", rss));
   }
   return {};
