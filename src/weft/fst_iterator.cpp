@@ -8,6 +8,7 @@ namespace nimbo::weft {
 void FSTIterator::Reset(const FST& fst, std::string_view start, std::string_view end, const Automaton* aut) {
   states_ = fst.states();
   root_ = fst.root();
+  len_ = fst.Len();
   static const AlwaysMatch kAll;
   aut_ = aut != nullptr ? aut : &kAll;
   match_all_ = aut == nullptr;
@@ -35,12 +36,19 @@ bool FSTIterator::Push(uint64_t addr, uint8_t byte, int index, uint64_t out, uin
     SetError(ErrInvalidAddress(addr, states_.size()));
     return false;
   }
+  if (f.state.final() && !PassKey()) [[unlikely]] return false;
   f.aut_state = aut_state;
   f.value = value;
   f.trans_index = index;
   ++depth_;
   key_.push_back(static_cast<char>(byte));
   return true;
+}
+
+bool FSTIterator::PassKey() {
+  if (++keys_passed_ <= len_) return true;
+  SetError(ErrTooManyKeys(len_));
+  return false;
 }
 
 void FSTIterator::Settle(bool on_key) {
@@ -75,6 +83,8 @@ bool FSTIterator::SeekPath(std::string_view target) {
   depth_ = 0;
   if (frames_.empty()) frames_.emplace_back();
   if (!Decode(frames_[0].state, root_)) return false;
+  keys_passed_ = 0;
+  if (frames_[0].state.final() && !PassKey()) return false;
   frames_[0].aut_state = aut_->Start();
   frames_[0].value = 0;
   frames_[0].trans_index = -1;

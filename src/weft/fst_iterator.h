@@ -6,7 +6,9 @@
 // Borrows the FST's bytes and the automaton: both must outlive the
 // iterator. Not safe for concurrent use. Moving it never allocates per key:
 // the path stack and key buffer are reused. Corrupt bytes end the walk with
-// an error in status().
+// an error in status(), and so does passing, from one seek on, more keys
+// than the FST's footer counts: ascending, a sound walk meets each key
+// once, while shared states can spell far more keys than their bytes.
 
 #include <cstdint>
 #include <string>
@@ -71,8 +73,13 @@ class FSTIterator : public IteratorState {
   bool CanMatch(uint64_t aut_state) const { return match_all_ || aut_->CanMatch(aut_state); }
   bool IsMatch(uint64_t aut_state) const { return match_all_ || aut_->IsMatch(aut_state); }
 
+  // Counts a key met on the walk, matched or not; false past the count.
+  bool PassKey();
+
   std::span<const uint8_t> states_;
   uint64_t root_ = 1;
+  uint64_t len_ = 0;          // the footer's key count
+  uint64_t keys_passed_ = 0;  // since the last seek
   const Automaton* aut_ = nullptr;
   bool match_all_ = true;
   std::string start_;

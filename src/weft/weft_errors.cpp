@@ -11,4 +11,8 @@ Error ErrInvalidAddress(uint64_t addr, uint64_t data_len) {
   return Error(fmt::format("invalid address {}/{}", addr, data_len));
 }
 
+Error ErrTooManyKeys(uint64_t len) {
+  return Error(fmt::format("walk passed more than the {} keys the FST holds", len));
+}
+
 }  // namespace nimbo::weft

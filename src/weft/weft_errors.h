@@ -18,4 +18,9 @@ inline bool IsOutOfOrder(const Error& e) { return e.HasCode(kCodeOutOfOrder); }
 // whose bytes do not fit below its header.
 Error ErrInvalidAddress(uint64_t addr, uint64_t data_len);
 
+// "walk passed more than the %d keys the FST holds": shared states that
+// lead to more keys than the footer counts, which could otherwise make a
+// walk take exponential time.
+Error ErrTooManyKeys(uint64_t len);
+
 }  // namespace nimbo::weft

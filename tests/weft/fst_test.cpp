@@ -8,6 +8,7 @@
 
 #include "tests/weft/fst_test_util.h"
 #include "weft/format.h"
+#include "weft/regexp/regexp.h"
 
 namespace nimbo::weft {
 namespace {
@@ -269,6 +270,46 @@ TEST(FstIterator, CorruptStateEndsTheWalkWithAnErrorUntilReset) {
   ASSERT_TRUE(it.Valid());
   EXPECT_EQ(it.key(), "tea");
   EXPECT_EQ(it.value(), 5u);
+}
+
+// Every string of 16 letters 'a' and 'b' shares one chain of 16 states:
+// a few dozen bytes spell 65536 keys, and a few hundred could spell 2^60.
+// With the footer's count lowered, a walk that goes on past the count is
+// walking damage: it stops with an error, from whichever seek.
+TEST(FstIterator, WalkPastTheFootersKeyCountFails) {
+  std::map<std::string, uint64_t> keys;
+  for (uint32_t bits = 0; bits < (1u << 16); ++bits) {
+    std::string key;
+    for (int i = 15; i >= 0; --i) key.push_back((bits >> i & 1) != 0 ? 'b' : 'a');
+    keys[key] = 0;
+  }
+  auto bytes = BuildBytes(keys);
+  ASSERT_LT(bytes.size(), 200u);
+  {
+    FST fst = LoadOrDie(bytes);
+    EXPECT_EQ(fst.Len(), keys.size());
+    EXPECT_EQ(Drain(fst.Iterator("", "")).size(), keys.size());  // the true count passes
+  }
+  bytes[bytes.size() - 16] = 40;  // the footer's key count, little-endian
+  for (size_t i = 1; i < 8; ++i) bytes[bytes.size() - 16 + i] = 0;
+  FST fst = LoadOrDie(bytes);
+  ASSERT_EQ(fst.Len(), 40u);
+  for (const std::string_view from : {"", "abaa"}) {
+    auto it = fst.Iterator("", "");
+    size_t yielded = 0;
+    for (it.Seek(from); it.Valid(); it.Next()) ++yielded;
+    EXPECT_LE(yielded, 40u) << from;
+    ASSERT_FALSE(it.status()) << from;
+    EXPECT_EQ(it.status().error().message(), "walk passed more than the 40 keys the FST holds");
+  }
+  // Keys met but not matched count too: an automaton that can match
+  // below every key yet matches none still ends.
+  auto never = regexp::Regexp::New("[ab]*c");
+  ASSERT_TRUE(never);
+  auto it = fst.Search(*never, "", "");
+  it.SeekToFirst();
+  EXPECT_FALSE(it.Valid());
+  ASSERT_FALSE(it.status());
 }
 
 TEST(FstIterator, EmptyKeyIsTheFirstKey) {

@@ -32,7 +32,7 @@ Status ChunkedPostingsList::Read(uint64_t value) {
   }
   mode_ = Mode::kEmpty;
   NIMBO_ASSIGN_OR_RETURN(auto record, ReadPostingsRecord(segment_->mem(), value));
-  NIMBO_RETURN_IF_ERROR(ReadPortableBitmap(record.bitmap, &postings_));
+  NIMBO_RETURN_IF_ERROR(ReadPortableBitmap(record.bitmap, segment_->layout().numDocs, &postings_));
   NIMBO_ASSIGN_OR_RETURN(auto chunk_size,
                          ChunkSize(segment_->layout().chunkMode, postings_.cardinality(), segment_->layout().numDocs));
   freq_offset_ = record.freqOffset;

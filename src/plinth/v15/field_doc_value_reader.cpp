@@ -72,20 +72,18 @@ Status FieldDocValueReader::ForEachValue(const ValueVisitor& f) {
 
 Status FieldDocValueReader::ForEachValueInChunk(uint64_t chunk, const ValueVisitor& f) {
   NIMBO_RETURN_IF_ERROR(LoadChunk(chunk));
-  if (EntriesInPlace(chunk)) {
-    // Each value runs from the previous entry's end to its own: walk them
-    // rather than look every document up.
-    uint64_t start = 0;
-    for (const ChunkedContentCoder::MetaData& e : entries_) {
-      NIMBO_ASSIGN_OR_RETURN(auto value, ValueAt(e.DocNum, start, e.DocDvOffset));
-      if (!value.empty()) NIMBO_RETURN_IF_ERROR(f(e.DocNum, value));
-      start = e.DocDvOffset;
-    }
-    return {};
+  // Looking documents up one by one could load another chunk under the
+  // walk, and would hand them out of order: a list other than a writer's
+  // is damage here.
+  if (!EntriesInPlace(chunk)) {
+    return Fail(fmt::format("doc values: chunk {} lists documents out of order or of other chunks", chunk));
   }
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    NIMBO_ASSIGN_OR_RETURN(auto value, Value(entries_[i].DocNum));
-    if (!value.empty()) NIMBO_RETURN_IF_ERROR(f(entries_[i].DocNum, value));
+  // Each value runs from the previous entry's end to its own.
+  uint64_t start = 0;
+  for (const ChunkedContentCoder::MetaData& e : entries_) {
+    NIMBO_ASSIGN_OR_RETURN(auto value, ValueAt(e.DocNum, start, e.DocDvOffset));
+    if (!value.empty()) NIMBO_RETURN_IF_ERROR(f(e.DocNum, value));
+    start = e.DocDvOffset;
   }
   return {};
 }

@@ -39,7 +39,8 @@ class FieldDocValueReader {
   using ValueVisitor = std::function<Status(uint64_t, std::span<const uint8_t>)>;
   // Calls `f` with (document number, value) for every document with a
   // value, in document order; values as Value() gives them. Stops at the
-  // first error `f` answers.
+  // first error `f` answers. Fails on a chunk whose entry list is not as a
+  // writer leaves it (documents of the chunk, ascending).
   Status ForEachValue(const ValueVisitor& f);
   // The same over the documents of one chunk. REQUIRES: chunk < chunk_count().
   Status ForEachValueInChunk(uint64_t chunk, const ValueVisitor& f);

@@ -35,6 +35,9 @@ Status LoadFields(std::span<const uint8_t> data, uint64_t fields_index_offset, s
   names->reserve(count);
   dict_locs->reserve(count);
   ByteReader index = *ByteReader::At(data, fields_index_offset);
+  // Records of a sound section lie apart, so their names together fit in
+  // the data; index entries sharing one long record must not multiply it.
+  uint64_t name_bytes = 0;
   for (uint64_t i = 0; i < count; ++i) {
     NIMBO_ASSIGN_OR_RETURN(auto offset, index.U64());
     auto r = ByteReader::At(data, offset);
@@ -45,6 +48,10 @@ Status LoadFields(std::span<const uint8_t> data, uint64_t fields_index_offset, s
     if (!name_len) return Fail(fmt::format("field {}: {}", i, name_len.error().message()));
     auto name = r->Bytes(*name_len);
     if (!name) return Fail(fmt::format("field {}: {}", i, name.error().message()));
+    name_bytes += name->size();
+    if (name_bytes > data.size()) {
+      return Fail(fmt::format("field {}: field names exceed the {} bytes of segment data", i, data.size()));
+    }
     names->emplace_back(name->begin(), name->end());
     dict_locs->push_back(*dict_loc);
   }

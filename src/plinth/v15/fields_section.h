@@ -21,7 +21,8 @@ Result<uint64_t> WriteFields(CountHashWriter* w, std::span<const std::string> na
 
 // Reads every field of `data` (the segment bytes without footer) whose
 // index starts at `fields_index_offset`, replacing the contents of both
-// lists. Fails on an index or record that does not lie inside `data`.
+// lists. Fails on an index or record that does not lie inside `data`, and
+// on names that together take more bytes than `data` holds.
 Status LoadFields(std::span<const uint8_t> data, uint64_t fields_index_offset, std::vector<std::string>* names,
                   std::vector<uint64_t>* dict_locs);
 

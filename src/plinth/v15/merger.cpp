@@ -47,11 +47,22 @@ struct Input {
   SegmentBase* segment;
   const Roaring* drops;  // null when nothing is dropped
   std::vector<uint64_t>* newDocNums;
+  std::string name;  // the file, for errors reading it
   // The merged number of the input's first kept document. Without drops,
   // document d becomes firstNew + d: postings are renumbered without
   // looking each document up.
   uint64_t firstNew = 0;
 };
+
+// Names the input in an error met reading it: a damaged file costs the
+// merge, and the message says which file.
+Error InputError(const Input& in, const Error& e) {
+  return Error(fmt::format("{}: {}", in.name, e.message()), e.code());
+}
+Status FromInput(const Input& in, Status status) {
+  if (status) return status;
+  return Fail(InputError(in, status.error()));
+}
 
 class Merger {
  public:
@@ -183,15 +194,17 @@ Status Merger::CopyStoredRecords(const Input& in) {
   if (count == 0) return {};
   const auto mem = in.segment->mem();
   StoredFieldsReader reader(mem, count, in.segment->layout().storedIndexOffset);
-  NIMBO_RETURN_IF_ERROR(reader.Record(0));
-  NIMBO_ASSIGN_OR_RETURN(auto last, reader.Record(count - 1));
+  const auto first = reader.Record(0);
+  if (!first) return Fail(InputError(in, first.error()));
+  const auto last = reader.Record(count - 1);
+  if (!last) return Fail(InputError(in, last.error()));
   std::vector<uint64_t> old_offsets(count);
   for (uint64_t d = 0; d < count; ++d) {
     old_offsets[d] = DecodeU64(mem.data() + in.segment->layout().storedIndexOffset + 8 * d);
   }
   const uint64_t old_start = old_offsets.front();
-  const uint64_t old_end = static_cast<uint64_t>(last.compressed.data() + last.compressed.size() - mem.data());
-  if (old_end < old_start) return Fail("stored records end before they start");
+  const uint64_t old_end = static_cast<uint64_t>(last->compressed.data() + last->compressed.size() - mem.data());
+  if (old_end < old_start) return Fail(InputError(in, Error("stored records end before they start")));
   const uint64_t new_start = w_->Count();
   NIMBO_RETURN_IF_ERROR(w_->WriteAll(mem.subspan(old_start, old_end - old_start)));
   for (uint64_t offset : old_offsets) stored_.AddCopiedRecord(offset - old_start + new_start);
@@ -228,7 +241,7 @@ Status Merger::RewriteStoredRecords(const Input& in) {
       stored_scratch_.append(reinterpret_cast<const char*>(value.data()), value.size());
       return true;
     });
-    NIMBO_RETURN_IF_ERROR(status);
+    NIMBO_RETURN_IF_ERROR(FromInput(in, std::move(status)));
     std::stable_sort(values.begin(), values.end(), [](const Value& a, const Value& b) { return a.field < b.field; });
     stored_.StartDocument(Bytes(id));
     for (const Value& v : values) {
@@ -241,6 +254,11 @@ Status Merger::RewriteStoredRecords(const Input& in) {
 }
 
 // ---- postings, dictionaries and doc values
+
+Error DocBeyondCount(std::string_view field, uint64_t doc, uint64_t count) {
+  return Error(fmt::format("doc values of field '{}': document {} not below the segment's {} documents", field, doc,
+                           count));
+}
 
 Status Merger::WritePostingsAndDocValues() {
   NIMBO_ASSIGN_OR_RETURN(auto dict, DictionaryWriter::New());
@@ -269,9 +287,10 @@ Status Merger::WriteFieldPostings(uint64_t field) {
     NIMBO_RETURN_IF_ERROR(CheckClosing());
     const uint64_t plus_one = inputs_[i].segment->FieldNumberPlusOne(name);
     if (plus_one == 0) continue;
-    NIMBO_ASSIGN_OR_RETURN(auto fst, inputs_[i].segment->FieldFst(plus_one - 1));
-    if (fst == nullptr) continue;
-    fsts[i] = fst;
+    auto fst = inputs_[i].segment->FieldFst(plus_one - 1);
+    if (!fst) return Fail(InputError(inputs_[i], fst.error()));
+    if (*fst == nullptr) continue;
+    fsts[i] = *fst;
     taking_part.push_back(i);
   }
   TermEnumerator terms(fsts);
@@ -279,7 +298,7 @@ Status Merger::WriteFieldPostings(uint64_t field) {
     NIMBO_RETURN_IF_ERROR(CheckClosing());
     NIMBO_RETURN_IF_ERROR(MergeTerm(terms));
   }
-  NIMBO_RETURN_IF_ERROR(terms.status());
+  if (!terms.status()) return FromInput(inputs_[terms.failed_input()], terms.status());
   NIMBO_ASSIGN_OR_RETURN(dict_locs_[field], dict_->Finish(w_));
   return WriteFieldDocValues(field, taking_part);
 }
@@ -289,7 +308,7 @@ Status Merger::MergeTerm(const TermEnumerator& terms) {
   docs_.clear();
   for (size_t i : terms.Inputs()) {
     const Input& in = inputs_[i];
-    NIMBO_RETURN_IF_ERROR(readers_[i].Reset(in.segment->mem(), in.segment->Count(), terms.Value(i)));
+    NIMBO_RETURN_IF_ERROR(FromInput(in, readers_[i].Reset(in.segment->mem(), in.segment->Count(), terms.Value(i))));
     if (in.drops == nullptr) {
       for (uint32_t d : readers_[i].Docs()) docs_.push_back(static_cast<uint32_t>(in.firstNew + d));
       continue;
@@ -309,7 +328,7 @@ Status Merger::MergeTerm(const TermEnumerator& terms) {
   NIMBO_ASSIGN_OR_RETURN(auto chunk_size, ChunkSize(kDefaultChunkMode, docs_.size(), new_doc_count_));
   freqs_->SetChunkSize(chunk_size, new_doc_count_ - 1);
   locs_->SetChunkSize(chunk_size, new_doc_count_ - 1);
-  for (size_t i : terms.Inputs()) NIMBO_RETURN_IF_ERROR(AppendPostings(i));
+  for (size_t i : terms.Inputs()) NIMBO_RETURN_IF_ERROR(FromInput(inputs_[i], AppendPostings(i)));
   return FinishTerm(terms.Term());
 }
 
@@ -412,23 +431,34 @@ Status Merger::WriteFieldDocValues(uint64_t field, const std::vector<size_t>& ta
     if (template_reader == nullptr) continue;
     any = true;
     FieldDocValueReader reader = *template_reader;
+    // Errors of the coder are the output's; the reader's name the input.
+    Status written;
     auto add = [&](uint64_t doc, std::span<const uint8_t> value) -> Status {
-      const uint64_t n = doc < in.newDocNums->size() ? (*in.newDocNums)[doc] : kDropped;
+      if (doc >= in.newDocNums->size()) return Fail(DocBeyondCount(name, doc, in.newDocNums->size()));
+      const uint64_t n = (*in.newDocNums)[doc];
       if (n == kDropped) return {};
-      return coder.Add(n, value);
+      written = coder.Add(n, value);
+      return written;
     };
     for (uint64_t chunk = 0; chunk < reader.chunk_count(); ++chunk) {
       if (KeepsWholeDocValueChunk(i, chunk)) {
-        NIMBO_ASSIGN_OR_RETURN(auto stored, reader.Stored(chunk));
-        if (stored) {
-          dv_entries_.assign(stored->entries.begin(), stored->entries.end());
+        auto stored = reader.Stored(chunk);
+        if (!stored) return Fail(InputError(in, stored.error()));
+        if (*stored) {
+          const auto& entries = (*stored)->entries;
+          if (entries.back().DocNum >= in.segment->Count()) {
+            return Fail(InputError(in, DocBeyondCount(name, entries.back().DocNum, in.segment->Count())));
+          }
+          dv_entries_.assign(entries.begin(), entries.end());
           for (ChunkedContentCoder::MetaData& e : dv_entries_) e.DocNum += in.firstNew;
-          NIMBO_RETURN_IF_ERROR(
-              coder.AddChunk(in.firstNew / FieldDocValueReader::kChunkSize + chunk, dv_entries_, stored->compressed));
+          NIMBO_RETURN_IF_ERROR(coder.AddChunk(in.firstNew / FieldDocValueReader::kChunkSize + chunk, dv_entries_,
+                                               (*stored)->compressed));
           continue;
         }
       }
-      NIMBO_RETURN_IF_ERROR(reader.ForEachValueInChunk(chunk, add));
+      auto status = reader.ForEachValueInChunk(chunk, add);
+      NIMBO_RETURN_IF_ERROR(written);
+      NIMBO_RETURN_IF_ERROR(FromInput(in, std::move(status)));
     }
   }
   if (!any) return {};
@@ -467,7 +497,10 @@ Result<segment::MergeResult> MergeSegments(std::span<const std::shared_ptr<segme
     if (base == nullptr) return Fail(fmt::format("oops, unexpected segment type: {}", typeid(segment).name()));
     const Roaring* d = i < drops.size() ? drops[i] : nullptr;
     if (d != nullptr && d->isEmpty()) d = nullptr;
-    inputs.push_back({base, d, &result.newDocNums[i]});
+    const auto* persisted = dynamic_cast<const segment::PersistedSegment*>(&segment);
+    inputs.push_back({base, d, &result.newDocNums[i],
+                      persisted != nullptr ? fmt::format("segment file {}", persisted->Path())
+                                           : fmt::format("in-memory segment {}", i)});
   }
 
   NIMBO_ASSIGN_OR_RETURN(auto file, FileWriter::Create(path, kSegmentFileMode));

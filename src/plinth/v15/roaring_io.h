@@ -19,16 +19,19 @@ namespace nimbo::plinth::v15 {
 void AppendPortableBitmap(std::span<const uint32_t> docs, std::vector<uint8_t>* out);
 
 // Replaces `*out` with the bitmap serialized in `bytes`, which must be
-// exactly one serialization. Fails with "error loading roaring bitmap: %v".
-Status ReadPortableBitmap(std::span<const uint8_t> bytes, Roaring* out);
+// exactly one serialization passing the checks of
+// AppendPortableBitmapValues (the library alone lets through run
+// containers it later overflows on). Fails with
+// "error loading roaring bitmap: %v".
+Status ReadPortableBitmap(std::span<const uint8_t> bytes, uint64_t limit, Roaring* out);
 
 // Appends the values of the bitmap serialized in `bytes` to `out`,
 // ascending, walking the serialization in place instead of building the
-// bitmap: for readers that visit every value once. Takes what
-// ReadPortableBitmap takes (array, bitmap and run containers) and more
-// strictly: keys and values must ascend, a bitmap container must hold as
-// many values as its header says, and every value must be below `limit`,
-// which also bounds what a corrupt run container can expand to. Fails with
+// bitmap: for readers that visit every value once. Takes array, bitmap and
+// run containers and checks each: keys and values must ascend, runs must
+// stay inside their container, a bitmap container must hold as many values
+// as its header says, and every value must be below `limit`, which also
+// bounds what a corrupt run container can expand to. Fails with
 // "error loading roaring bitmap: %v"; `out` then holds a prefix.
 Status AppendPortableBitmapValues(std::span<const uint8_t> bytes, uint64_t limit, std::vector<uint32_t>* out);
 

@@ -26,7 +26,10 @@ void TermEnumerator::FindLowest() {
   for (size_t i = 0; i < itrs_.size(); ++i) {
     const weft::FSTIterator& it = itrs_[i];
     if (!it.Valid()) {
-      if (!it.status()) return SetError(it.status().error());
+      if (!it.status()) {
+        failed_input_ = i;
+        return SetError(it.status().error());
+      }
       continue;
     }
     const std::string_view key = it.key();

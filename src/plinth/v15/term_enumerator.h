@@ -30,6 +30,8 @@ class TermEnumerator : public IteratorState {
   std::string_view Term() const { return term_; }
   const std::vector<size_t>& Inputs() const { return low_; }
   uint64_t Value(size_t input) const { return itrs_[input].value(); }
+  // After a failure: the input whose walk failed.
+  size_t failed_input() const { return failed_input_; }
 
  private:
   // Makes the lowest key of the inputs the current term; fails the walk on
@@ -40,6 +42,7 @@ class TermEnumerator : public IteratorState {
   std::vector<weft::FSTIterator> itrs_;
   std::string_view term_;
   std::vector<size_t> low_;
+  size_t failed_input_ = 0;
 };
 
 static_assert(Iterator<TermEnumerator>);

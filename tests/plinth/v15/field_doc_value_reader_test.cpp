@@ -95,8 +95,10 @@ TEST(FieldDocValueReader, ReadsEveryDocumentsValueInAnyOrder) {
   EXPECT_EQ(AsString(*reader->Value(2048)), values[2048]);
 }
 
-// Written chunks are walked entry by entry; a chunk whose documents do not
-// ascend within it is read as Value reads it, document by document.
+// Written chunks are walked entry by entry, as Value finds each; a chunk
+// whose documents do not ascend within it is damage a walk refuses: visiting
+// entries out of order, or of other chunks, would hand a merge's coder
+// documents it must not take.
 TEST(FieldDocValueReader, ForEachValueVisitsWhatValueAnswers) {
   std::map<uint64_t, std::string> values;
   for (uint64_t d = 0; d < 3000; d += 7) {
@@ -112,14 +114,25 @@ TEST(FieldDocValueReader, ForEachValueVisitsWhatValueAnswers) {
   }
   EXPECT_EQ(VisitAll(*reader), want);
 
-  // Entries for documents 2, 1, 2 with values "aa", "bb", "cc": looked up
-  // by document, 1 is not found and both 2s find the last entry.
-  const std::vector<uint8_t> chunk = {0x03, 0x02, 0x02, 0x01, 0x04, 0x02, 0x06,
-                                      0x06, 0x14, 'a', 'a', 'b', 'b', 'c', 'c'};
-  const auto shuffled = OneChunkArea(chunk, chunk.size(), 1, 1);
-  auto odd = FieldDocValueReader::Load(shuffled, 0, shuffled.size());
-  ASSERT_TRUE(odd) << odd.error().message();
-  EXPECT_EQ(VisitAll(*odd), (Visits{{2, "cc"}, {2, "cc"}}));
+  // Entries for documents 2, 1, 2 with values "aa", "bb", "cc", and for
+  // documents 1 and 1030 (of chunk 1) with "aa", "bb".
+  const std::vector<std::vector<uint8_t>> damaged = {
+      {0x03, 0x02, 0x02, 0x01, 0x04, 0x02, 0x06, 0x06, 0x14, 'a', 'a', 'b', 'b', 'c', 'c'},
+      {0x02, 0x01, 0x02, 0x86, 0x08, 0x04, 0x04, 0x0C, 'a', 'a', 'b', 'b'},
+  };
+  for (const std::vector<uint8_t>& chunk : damaged) {
+    const auto area = OneChunkArea(chunk, chunk.size(), 1, 1);
+    auto odd = FieldDocValueReader::Load(area, 0, area.size());
+    ASSERT_TRUE(odd) << odd.error().message();
+    Visits visited;
+    auto status = odd->ForEachValue([&](uint64_t doc, std::span<const uint8_t> value) -> Status {
+      visited.emplace_back(doc, AsString(value));
+      return {};
+    });
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().message(), "doc values: chunk 0 lists documents out of order or of other chunks");
+    EXPECT_TRUE(visited.empty());
+  }
 }
 
 // A merge copies a chunk whole when it keeps all its documents: the area

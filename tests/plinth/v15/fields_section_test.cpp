@@ -60,6 +60,32 @@ TEST(FieldsSection, RejectsIndexesAndRecordsOutsideTheData) {
   EXPECT_FALSE(LoadFields(bad, index, &n, &l));
 }
 
+// Every index entry may point at the same record: the names read must not
+// add up past the data, whatever the entry count.
+TEST(FieldsSection, RejectsIndexEntriesSharingOneLongName) {
+  std::vector<uint8_t> data;
+  VectorSink sink(&data);
+  CountHashWriter w(&sink);
+  const uint64_t index = *WriteFields(&w, std::vector<std::string>{std::string(4096, 'n')}, std::vector<uint64_t>{7});
+  const std::vector<uint8_t> record(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(index));
+  std::vector<std::string> n;
+  std::vector<uint64_t> l;
+  for (int entries : {1, 2, 64}) {
+    data = record;
+    for (int i = 0; i < entries; ++i) PutU64(&data, 0);
+    const Status status = LoadFields(data, index, &n, &l);
+    // Each entry adds eight bytes of data: names then outgrow it at the
+    // second entry already.
+    if (entries == 1) {
+      ASSERT_TRUE(status);
+      EXPECT_EQ(n.size(), 1u);
+    } else {
+      ASSERT_FALSE(status) << entries;
+      EXPECT_NE(status.error().message().find("field names exceed"), std::string::npos) << status.error().message();
+    }
+  }
+}
+
 TEST(OneHit, PacksDocumentNumberAndNormBits) {
   EXPECT_EQ(EncodeOneHit(5, 7), 0x8000000380000005u);
   EXPECT_EQ(EncodeOneHit(0x7FFFFFFF, 0xFFFFFFFF), 0xBFFFFFFFFFFFFFFFu);  // norm keeps its low 31 bits

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -21,14 +22,19 @@ std::vector<uint8_t> Serialize(const Roaring& r) {
   return {out.begin(), out.end()};
 }
 
-// The library's reading of `bytes`, through the same gate the segment
-// reader uses; none when it refuses them.
-std::optional<std::vector<uint32_t>> LibraryValues(const std::vector<uint8_t>& bytes) {
-  Roaring r;
-  if (!ReadPortableBitmap(bytes, &r)) return std::nullopt;
+std::vector<uint32_t> Values(const Roaring& r) {
   std::vector<uint32_t> out(r.cardinality());
   r.toUint32Array(out.data());
   return out;
+}
+
+// The library's own reading of `bytes`; none when it refuses them.
+std::optional<std::vector<uint32_t>> LibraryValues(const std::vector<uint8_t>& bytes) {
+  const char* data = reinterpret_cast<const char*>(bytes.data());
+  if (roaring_bitmap_portable_deserialize_size(data, bytes.size()) != bytes.size()) return std::nullopt;
+  roaring_bitmap_t* raw = roaring_bitmap_portable_deserialize_safe(data, bytes.size());
+  if (raw == nullptr) return std::nullopt;
+  return Values(Roaring(raw));
 }
 
 // Sets covering every container kind the library writes: arrays up to
@@ -79,6 +85,9 @@ TEST(PortableBitmapValues, SameValuesAsTheLibrary) {
     ASSERT_TRUE(AppendPortableBitmapValues(bytes, kNoLimit, &got)) << r.toString();
     auto want = LibraryValues(bytes);
     ASSERT_TRUE(want);
+    Roaring read;
+    ASSERT_TRUE(ReadPortableBitmap(bytes, kNoLimit, &read)) << r.toString();
+    EXPECT_EQ(Values(read), *want) << r.toString();
     want->insert(want->begin(), 42);
     EXPECT_EQ(got, *want) << r.toString();
   }
@@ -129,8 +138,9 @@ std::vector<uint8_t> Le(std::initializer_list<std::pair<int, uint32_t>> fields) 
   return out;
 }
 
-// Serializations the library would take but read into sets out of order or
-// with a wrong count; and values beyond the limit.
+// Serializations the library would take but read into sets out of order,
+// with a wrong count or past a container; and values beyond the limit.
+// Walking and reading refuse them alike.
 TEST(PortableBitmapValues, RefusesWhatNoWriterProduces) {
   struct Case {
     const char* name;
@@ -148,6 +158,10 @@ TEST(PortableBitmapValues, RefusesWhatNoWriterProduces) {
       {"runs overlapping", Le({{4, kRuns}, {1, 1}, {2, 0}, {2, 5}, {2, 2}, {2, 5}, {2, 3}, {2, 7}, {2, 1}}),
        kNoLimit},
       {"run past the container", Le({{4, kRuns}, {1, 1}, {2, 0}, {2, 600}, {2, 1}, {2, 65000}, {2, 600}}), kNoLimit},
+      // Above 4096 values the library turns such a run into a bitmap
+      // container when it meets another bitmap, writing past its block.
+      {"long run past the container",
+       Le({{4, kRuns}, {1, 1}, {2, 0}, {2, 0x17FF}, {2, 1}, {2, 0xF000}, {2, 0x17FF}}), kNoLimit},
       {"value at the limit", Le({{4, kNoRuns}, {4, 1}, {2, 0}, {2, 1}, {4, 16}, {2, 5}, {2, 9}}), 9},
       {"unknown cookie", Le({{4, 12345}}), kNoLimit},
       {"too many containers", Le({{4, kNoRuns}, {4, 65537}}), kNoLimit},
@@ -166,6 +180,10 @@ TEST(PortableBitmapValues, RefusesWhatNoWriterProduces) {
     auto status = AppendPortableBitmapValues(c.bytes, c.limit, &got);
     ASSERT_FALSE(status) << c.name;
     EXPECT_EQ(status.error().message().rfind("error loading roaring bitmap: ", 0), 0u) << c.name;
+    Roaring read;
+    status = ReadPortableBitmap(c.bytes, c.limit, &read);
+    ASSERT_FALSE(status) << c.name;
+    EXPECT_EQ(status.error().message().rfind("error loading roaring bitmap: ", 0), 0u) << c.name;
   }
 
   // A bitmap container whose bits do not add up to its count.
@@ -175,6 +193,8 @@ TEST(PortableBitmapValues, RefusesWhatNoWriterProduces) {
   bytes.back() = 0x80;  // one bit more at the top
   std::vector<uint32_t> got;
   EXPECT_FALSE(AppendPortableBitmapValues(bytes, kNoLimit, &got));
+  Roaring read;
+  EXPECT_FALSE(ReadPortableBitmap(bytes, kNoLimit, &read));
 }
 
 }  // namespace

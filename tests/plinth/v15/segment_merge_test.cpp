@@ -2,16 +2,19 @@
 // some inputs, outputs with nothing left, cancellation, and the 1-hit
 // values only merged segments contain.
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stop_token>
 #include <string>
 #include <vector>
 
 #include "corpus.h"
 #include "fake_document.h"
+#include "plinth/v15/doc_value_index.h"
 #include "plinth/v15/file_segment.h"
 #include "plinth/v15/footer.h"
 #include "plinth/v15/one_hit.h"
@@ -28,6 +31,7 @@ using segment::kDropped;
 using testing::Docs;
 using testing::FakeDocument;
 using testing::FieldDef;
+using testing::kDocValues;
 using testing::kIndexed;
 using testing::kStored;
 using testing::Model;
@@ -127,6 +131,68 @@ TEST_F(SegmentMergeTest, ClosingGivesUpAndLeavesNoFile) {
   EXPECT_TRUE(segment::IsClosed(merged.error()));
   EXPECT_EQ(merged.error().message(), "index closed");
   EXPECT_FALSE(std::filesystem::exists(File("closed.seg")));
+}
+
+Docs WithDocValues(const std::vector<std::string>& ids) {
+  Docs out;
+  for (const std::string& id : ids) {
+    out.push_back(std::make_unique<FakeDocument>(
+        id, std::vector<FieldDef>{{"n", kIndexed | kDocValues, 'n', "", {}, 1, {{"x" + id, 1, {}}}}}));
+  }
+  return out;
+}
+
+// Damaged doc-value entry lists, merged both through the chunk-by-chunk
+// path (another input first, so the chunk does not start the merged one)
+// and through the whole-chunk copy (the damaged segment alone): the merge
+// fails naming the file and leaves nothing, where it used to abort in the
+// coder or write documents past the count.
+TEST_F(SegmentMergeTest, DamagedDocValueChunksFailNamingTheFile) {
+  Docs three = WithDocValues({"0", "1", "2"});
+  Docs one = WithDocValues({"9"});
+  auto good = Build(one);
+  auto built = Build(three);
+  // Three values "x<id>\xff" make chunk 0 the entry list 03 00 03 01 06
+  // 02 09: the documents' numbers lie at offsets 1, 3 and 5.
+  struct Case {
+    const char* what;
+    size_t at;
+    uint8_t doc;
+    bool alone;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"out of order, walked", 1, 2, false, "doc values: chunk 0 lists documents out of order or of other chunks"},
+      {"past the count, walked", 5, 5, false,
+       "doc values of field 'n': document 5 not below the segment's 3 documents"},
+      {"past the count, copied", 5, 5, true,
+       "doc values of field 'n': document 5 not below the segment's 3 documents"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = File("damaged.seg");
+    ASSERT_TRUE(dynamic_cast<segment::UnpersistedSegment&>(*built).Persist(path));
+    {
+      auto opened = FileSegment::Open(path);
+      ASSERT_TRUE(opened) << opened.error().message();
+      std::vector<DocValueArea> areas;
+      ASSERT_TRUE(ReadDocValueIndex((*opened)->mem(), (*opened)->layout().docValueOffset, 2, &areas));
+      std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekg(static_cast<std::streamoff>(areas[1].start));
+      std::vector<char> list(7);
+      f.read(list.data(), 7);
+      ASSERT_EQ(std::vector<char>(list.begin(), list.end()), (std::vector<char>{3, 0, 3, 1, 6, 2, 9})) << c.what;
+      f.seekp(static_cast<std::streamoff>(areas[1].start + c.at));
+      f.put(static_cast<char>(c.doc));
+    }
+    auto damaged = plugin_.Open(path);
+    ASSERT_TRUE(damaged) << damaged.error().message();
+    std::vector<std::shared_ptr<segment::Segment>> inputs{*damaged};
+    if (!c.alone) inputs.insert(inputs.begin(), good);
+    auto merged = plugin_.Merge(inputs, {}, File("out.seg"), {}, nullptr);
+    ASSERT_FALSE(merged) << c.what;
+    EXPECT_EQ(merged.error().message(), fmt::format("segment file {}: {}", path, c.error)) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(File("out.seg"))) << c.what;
+  }
 }
 
 // A segment of some other format: nothing of it may be read.
