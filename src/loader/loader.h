@@ -21,7 +21,7 @@ struct LoadOptions {
   std::string index;
   std::string idField;      // empty: each line carries "_id"
   int workers = 2;          // requests in flight at once
-  size_t requestBytes = 4u << 20;
+  size_t requestBytes = 2u << 20;
 };
 
 struct FailedLine {

@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   flags.DefineBool("create", "create the index first");
   flags.Define("mapping", "", "file with the index mapping for -create");
   flags.Define("workers", "2", "requests in flight at once, each on its own connection");
-  flags.Define("requestBytes", "4194304", "largest request body, in bytes (a longer line goes alone)");
+  flags.Define("requestBytes", "2097152", "largest request body, in bytes (a longer line goes alone)");
   const auto parsed = flags.Parse({args.begin() + (args.empty() ? 0 : 1), args.end()});
   if (parsed.outcome == FlagSet::Outcome::kHelp) {
     std::fprintf(stderr, "%s%s", kUsage, flags.Usage().c_str());
