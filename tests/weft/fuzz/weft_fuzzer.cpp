@@ -5,10 +5,15 @@
 //   1: a list of keys (split at 0x0A): built into an FST and compared with
 //      a std::map.
 //   2: a regular-expression pattern: parsed and compiled with small limits.
+//
+// With NIMBO_WEFT_SEED_DIR set, start-up first writes a few valid FSTs
+// there as inputs of the first kind to seed the corpus.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <span>
 #include <string>
@@ -31,13 +36,15 @@ void Check(bool ok) {
 }
 
 // Walks at most `budget` keys. Corrupt bytes may yield keys out of order;
-// what matters is that every step returns.
-void Walk(FSTIterator it, size_t budget) {
+// what matters is that every step returns, and that no walk yields more
+// keys than the footer counts.
+void Walk(FSTIterator it, size_t budget, uint64_t len) {
   size_t n = 0;
   for (it.SeekToFirst(); it.Valid() && n < budget; it.Next(), ++n) {
     (void)it.key();
     (void)it.value();
   }
+  Check(n <= len);
 }
 
 void FuzzReader(std::span<const uint8_t> data) {
@@ -55,10 +62,10 @@ void FuzzReader(std::span<const uint8_t> data) {
   }
   (void)fst->GetMinKey();
   (void)fst->GetMaxKey();
-  Walk(fst->Iterator("", ""), 2000);
-  Walk(fst->Iterator("a", "c"), 2000);
-  Walk(fst->Search(*kFuzzy, "", ""), 2000);
-  Walk(fst->Search(*kRegexp, "", ""), 2000);
+  Walk(fst->Iterator("", ""), 2000, fst->Len());
+  Walk(fst->Iterator("a", "c"), 2000, fst->Len());
+  Walk(fst->Search(*kFuzzy, "", ""), 2000, fst->Len());
+  Walk(fst->Search(*kRegexp, "", ""), 2000, fst->Len());
   fst->Iterator("", "").Seek(text.substr(0, 3));
 }
 
@@ -99,8 +106,37 @@ void FuzzRegexp(std::string_view pattern) {
   (void)regexp::Regexp::NewParsedWithLimit(pattern, **parsed, 100 * regexp::kInstSize);
 }
 
+// Valid FSTs as inputs of the first kind: a few keys, one state with every
+// byte, and shared states spelling every string of 'a' and 'b' of a length.
+void WriteSeeds(const std::string& dir) {
+  std::filesystem::create_directories(dir);
+  std::vector<std::map<std::string, uint64_t>> sets(3);
+  sets[0] = {{"a", 1}, {"ab", 2}, {"abd", 300}, {"b", 0}, {"cab", 70000}};
+  for (int b = 0; b < 256; ++b) sets[1][std::string(1, static_cast<char>(b))] = static_cast<uint64_t>(b);
+  for (uint32_t bits = 0; bits < 256; ++bits) {
+    std::string key;
+    for (int i = 7; i >= 0; --i) key.push_back((bits >> i & 1) != 0 ? 'b' : 'a');
+    sets[2][key] = 0;
+  }
+  for (size_t i = 0; i < sets.size(); ++i) {
+    std::vector<uint8_t> bytes = {0};
+    VectorSink w(&bytes);
+    auto b = Builder::New(&w);
+    Check(b.has_value());
+    for (const auto& [k, v] : sets[i]) Check((*b)->Insert(k, v).has_value());
+    Check((*b)->Close().has_value());
+    std::ofstream(dir + "/seed" + std::to_string(i), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+}
+
 }  // namespace
 }  // namespace nimbo::weft
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (const char* dir = std::getenv("NIMBO_WEFT_SEED_DIR")) nimbo::weft::WriteSeeds(dir);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

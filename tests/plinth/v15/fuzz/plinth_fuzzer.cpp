@@ -61,9 +61,10 @@ void WriteSeeds(const std::string& dir) {
   }
 }
 
-// Merges the segment with itself, dropping a few documents from one copy,
-// and with a valid segment of other fields, so that both the entry-copying
-// and the re-encoding merge paths read it.
+// Merges the segment with itself and with a valid segment, in either
+// order, with and without drops, and alone: the entry-copying and the
+// re-encoding postings paths, the whole-chunk and the value-by-value
+// doc-value paths all read it.
 void MergeEverything(const std::shared_ptr<segment::Segment>& seg) {
   static const std::string out =
       (std::filesystem::temp_directory_path() / ("plinth-fuzz-merged-" + std::to_string(getpid()))).string();
@@ -75,11 +76,17 @@ void MergeEverything(const std::shared_ptr<segment::Segment>& seg) {
     return built->segment;
   }();
   const Roaring drops = Roaring::bitmapOf(2, 0, 2);
-  std::vector<std::shared_ptr<segment::Segment>> twice{seg, seg};
-  std::vector<const Roaring*> drop_second{nullptr, &drops};
-  (void)Plugin().Merge(twice, drop_second, out, {}, nullptr);
-  std::vector<std::shared_ptr<segment::Segment>> mixed{seg, other};
-  (void)Plugin().Merge(mixed, {}, out, {}, nullptr);
+  struct Merge {
+    std::vector<std::shared_ptr<segment::Segment>> inputs;
+    std::vector<const Roaring*> drops;
+  };
+  const Merge merges[] = {
+      {{seg}, {}},
+      {{seg, seg}, {nullptr, &drops}},
+      {{seg, other}, {}},
+      {{other, seg}, {&drops, &drops}},
+  };
+  for (const Merge& m : merges) (void)Plugin().Merge(m.inputs, m.drops, out, {}, nullptr);
 }
 
 void ReadEverything(segment::Segment& seg) {
