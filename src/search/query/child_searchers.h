@@ -12,7 +12,9 @@ namespace nimbo::search {
 bool IsMatchNone(const search::Searcher& searcher);
 
 // The searchers of `queries` in order. With `dropMatchNone` the children
-// that can match nothing are left out. The first error is returned; the
+// that can match nothing are left out. A child that is only a wrapper
+// around one searcher (a conjunction or disjunction of one, without
+// explanations) is replaced by that searcher, which scores the same. The first error is returned; the
 // searchers built before it are released.
 Result<std::vector<std::unique_ptr<search::Searcher>>> ChildSearchers(
     const std::vector<std::unique_ptr<Query>>& queries, bool dropMatchNone, index::IndexReader& reader,

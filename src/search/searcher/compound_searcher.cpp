@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "util/error.h"
+
 namespace nimbo::search {
 
 Status CompoundSearcher::Close() {
@@ -26,6 +28,13 @@ int CompoundSearcher::DocumentMatchPoolSize() const {
 
 void CompoundSearcher::SetQueryNorm(double norm) {
   for (const auto& searcher : searchers_) searcher->SetQueryNorm(norm);
+}
+
+std::unique_ptr<Searcher> CompoundSearcher::TakeSoleChild() {
+  NIMBO_CHECK(searchers_.size() == 1);
+  std::unique_ptr<Searcher> child = std::move(searchers_.front());
+  searchers_.clear();
+  return child;
 }
 
 uint64_t CompoundSearcher::Size() const {

@@ -28,6 +28,10 @@ class CompoundSearcher : public Searcher {
   double Weight() const override;
 
   const SearcherList& Searchers() const { return searchers_; }
+  // The only child, moved out (this searcher is left without children),
+  // for a parent that would gain nothing from the wrapping. REQUIRES:
+  // exactly one child.
+  std::unique_ptr<Searcher> TakeSoleChild();
 
  protected:
   explicit CompoundSearcher(SearcherList searchers) : searchers_(std::move(searchers)) {}

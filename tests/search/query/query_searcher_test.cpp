@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -150,6 +151,37 @@ TEST_F(QuerySearcherTest, DisjunctionsKeepTheClauseLimit) {
   EXPECT_EQ(ids.error().message(), "TooManyClauses over field: `` [3 > maxClauseCount, which is set to 2]");
   ASSERT_FALSE(explicitDisjunction);
   EXPECT_EQ(explicitDisjunction.error().message(), ids.error().message());
+}
+
+// Groups of one child are searched as the child alone unless explanations
+// are asked for; the scores must not tell the two apart.
+TEST_F(QuerySearcherTest, GroupsOfOneScoreAsTheirChild) {
+  const auto scores = [](std::string_view json, bool explain) {
+    std::map<std::string, double> byId;
+    auto query = testing::Parse(json);
+    EXPECT_TRUE(query) << json;
+    if (!query) return byId;
+    SearcherOptions options;
+    options.Explain = explain;
+    auto searcher = (*query)->Searcher(index_->Reader(), *mapping_, options);
+    EXPECT_TRUE(searcher) << json;
+    if (!searcher) return byId;
+    testing::SearchRun run(index_->Reader(), **searcher);
+    for (const auto& hit : run.Drain()) byId[hit.id] = hit.score;
+    return byId;
+  };
+  for (const char* json : {
+           R"({"disjuncts":[{"match":"quick","field":"body"},{"match":"dog","field":"body","boost":2}]})",
+           R"({"conjuncts":[{"match":"brown","field":"body"},{"disjuncts":[{"term":"fox","field":"body"}],"min":1}]})",
+           R"({"must":{"conjuncts":[{"match":"quick","field":"body"}]},"should":{"disjuncts":[{"match":"fox","field":"body"}]}})",
+           R"({"query":"+quick fox dog^3"})",
+       }) {
+    const auto plain = scores(json, false);
+    EXPECT_FALSE(plain.empty()) << json;
+    EXPECT_EQ(plain, scores(json, true)) << json;
+  }
+  // A group of one that needs two matches matches nothing, alone or nested.
+  EXPECT_EQ(scores(R"({"disjuncts":[{"disjuncts":[{"term":"fox","field":"body"}],"min":2}]})", false).size(), 0u);
 }
 
 TEST_F(QuerySearcherTest, MaximallyNestedQueryBuildsAndRuns) {
