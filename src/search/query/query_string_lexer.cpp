@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include <array>
+
 #include "util/utf8.h"
 
 namespace nimbo::search {
@@ -27,7 +29,20 @@ bool isDigit(char32_t c) {
   return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
 }
 
-bool isWhiteSpace(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool isWhiteSpace(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+  return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
+
+// The ASCII characters that Word and Phrase do not simply append.
+using AsciiSet = std::array<bool, 128>;
+constexpr AsciiSet asciiSet(std::string_view chars) {
+  AsciiSet set{};
+  for (const char c : chars) set[static_cast<unsigned char>(c)] = true;
+  return set;
+}
+constexpr AsciiSet kWordStops = asciiSet(" :^~\\");
+constexpr AsciiSet kPhraseStops = asciiSet("\"\\");
 
 }  // namespace
 
@@ -60,9 +75,23 @@ QueryStringToken QueryStringLexer::emit(QueryStringTokenKind kind) {
   return token;
 }
 
+void QueryStringLexer::appendPlainRun() {
+  if (escaped_ || (state_ != State::Word && state_ != State::Phrase)) return;
+  const AsciiSet& stops = state_ == State::Word ? kWordStops : kPhraseStops;
+  size_t end = pos_;
+  while (end < text_.size()) {
+    const auto byte = static_cast<unsigned char>(text_[end]);
+    if (byte >= 0x80 || stops[byte]) break;
+    ++end;
+  }
+  buffer_.append(text_.substr(pos_, end - pos_));
+  pos_ = end;
+}
+
 Result<QueryStringToken> QueryStringLexer::Next() {
   QueryStringToken token;
   for (;;) {
+    appendPlainRun();
     const bool atEnd = pos_ >= text_.size();
     Char c{};
     if (!atEnd) c = current();

@@ -58,6 +58,9 @@ class QueryStringLexer {
   };
 
   Char current() const;
+  // In Word and Phrase, with no escape pending, takes the run of ASCII
+  // characters the state would append one by one, in one step.
+  void appendPlainRun();
   // The states: each looks at `c` (null at the end of the text) and says
   // whether it used the character up; a state that ends a token sets `out`.
   void start(const Char& c);

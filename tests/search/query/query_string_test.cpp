@@ -205,6 +205,8 @@ TEST(QueryStringLexerTest, TokensAndTheirTexts) {
       // Digits of any script make a number; any white space separates
       // tokens, but only the space ends a word or number.
       {"\u0661\u0662 \u2003x\u2003y", "number(\u0661\u0662) string(x\u2003y) "},
+      // Control characters other than \t..\r are not white space.
+      {"\r\n\v\f\x1f", "string(\x1f) "},
       // Invalid UTF-8 reads as U+FFFD.
       {"a\xff", "string(a\uFFFD) "},
       {R"(a"b" "c\\d")", R"(string(a"b") phrase(c\d) )"},
