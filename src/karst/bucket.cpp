@@ -184,6 +184,7 @@ Status Bucket::DeleteBucket(std::string_view name) {
   child->nodes_.clear();
   child->root_node_ = nullptr;
   child->FreePages();
+  if (!tx_->err_) return Fail(ReadError());
 
   karst::Cursor c(this);
   c.SeekRaw(name);
@@ -215,7 +216,7 @@ Result<uint64_t> Bucket::NextSequence() {
 
 bool Bucket::Inlineable() const {
   const Node* n = root_node_;
-  if (n == nullptr || !n->is_leaf()) return false;
+  if (n == nullptr || !n->is_leaf() || n->items().size() > kMaxElementsPerPage) return false;
   size_t size = kPageHeaderSize;
   size_t limit = tx_->page_size_ / 4;
   for (const Item& item : n->items()) {
@@ -235,13 +236,22 @@ std::string_view Bucket::InlineValue() const {
   return std::string_view(reinterpret_cast<const char*>(value), size);
 }
 
-void Bucket::FreeSubtree(Pgid pgid) {
+void Bucket::FreeSubtree(Pgid pgid, int depth) {
+  // Damage stops the walk at once: a page that two branches share is found
+  // when it is freed the second time, and going on could take exponentially
+  // long over a chain of them.
+  if (!tx_->err_) return;
+  if (depth > Cursor::kMaxDepth) {
+    tx_->Damaged(pgid, "tree deeper than any file can hold");
+    return;
+  }
   PageView page;
   Node* node = nullptr;
   if (!PageNode(pgid, &page, &node)) return;  // damaged: the commit will refuse
   if (node != nullptr) {
     if (!node->is_leaf()) {
-      for (const Item& item : node->items()) FreeSubtree(item.pgid);
+      for (const Item& item : node->items()) FreeSubtree(item.pgid, depth + 1);
+      if (!tx_->err_) return;
     }
     node->Free();
     return;
@@ -253,15 +263,16 @@ void Bucket::FreeSubtree(Pgid pgid) {
         tx_->Damaged(pgid, "branch element outside the page");
         return;
       }
-      FreeSubtree(e.child);
+      FreeSubtree(e.child, depth + 1);
     }
+    if (!tx_->err_) return;
   }
   tx_->FreePage(pgid);
 }
 
 void Bucket::FreePages() {
   if (header_.root == 0) return;
-  FreeSubtree(header_.root);
+  FreeSubtree(header_.root, 0);
   header_.root = 0;
 }
 

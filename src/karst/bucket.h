@@ -84,9 +84,10 @@ class Bucket {
   bool Inlineable() const;
   // The bucket's value for its parent when stored inline, in the arena.
   std::string_view InlineValue() const;
-  // Frees every page of the bucket's tree.
+  // Frees every page of the bucket's tree; damage is recorded in the
+  // transaction.
   void FreePages();
-  void FreeSubtree(Pgid pgid);
+  void FreeSubtree(Pgid pgid, int depth);
   void Rebalance();
   Status Spill();
   void Dereference();

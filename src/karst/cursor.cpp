@@ -24,8 +24,14 @@ bool Cursor::Stop(Pgid pgid, const char* what) {
   return false;
 }
 
+void Cursor::StartWalk(int direction) {
+  direction_ = direction;
+  entered_ = 0;
+}
+
 bool Cursor::Push(Pgid pgid) {
   if (depth_ == kMaxDepth) return Stop(pgid, "tree deeper than any file can hold");
+  if (++entered_ > bucket_->tx_->meta_.pgid) return Stop(pgid, "page entered twice in one walk");
   PageView page;
   Node* node = nullptr;
   if (!bucket_->PageNode(pgid, &page, &node)) {
@@ -104,6 +110,7 @@ void Cursor::Settle() {
 void Cursor::SeekToFirst() {
   if (Failed()) return;
   depth_ = 0;
+  StartWalk(+1);
   if (!Push(bucket_->header_.root) || !DescendFirst()) return;
   if (stack_[depth_ - 1].Count() == 0) return Next();
   Settle();
@@ -112,6 +119,7 @@ void Cursor::SeekToFirst() {
 void Cursor::SeekToLast() {
   if (Failed()) return;
   depth_ = 0;
+  StartWalk(-1);
   if (!Push(bucket_->header_.root)) return;
   stack_[0].index = stack_[0].Count() - 1;
   if (!DescendLast()) return;
@@ -120,6 +128,7 @@ void Cursor::SeekToLast() {
 }
 
 void Cursor::Next() {
+  if (direction_ != +1) StartWalk(+1);
   for (;;) {
     int i = depth_ - 1;
     for (; i >= 0; --i) {
@@ -142,6 +151,7 @@ void Cursor::Next() {
 }
 
 void Cursor::Prev() {
+  if (direction_ != -1) StartWalk(-1);
   for (;;) {
     int i = depth_ - 1;
     for (; i >= 0; --i) {
@@ -165,6 +175,7 @@ void Cursor::Prev() {
 
 std::optional<Entry> Cursor::SeekRaw(std::string_view key) {
   depth_ = 0;
+  StartWalk(+1);
   Pgid pgid = bucket_->header_.root;
   for (;;) {
     if (!Push(pgid)) return std::nullopt;

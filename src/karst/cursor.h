@@ -9,7 +9,8 @@
 // change to the bucket).
 //
 // A damaged page ends the walk with an error in status(); the transaction
-// records it too (Tx::Err()).
+// records it too (Tx::Err()). So does a walk that enters more pages than
+// the file holds, whatever the shape of the damage that makes it do so.
 
 #include <cstdint>
 #include <optional>
@@ -105,8 +106,17 @@ class Cursor : public IteratorState {
   // Ends the walk with the damage the transaction recorded.
   void Damaged();
 
+  // Starts counting a walk in `direction` (+1 forward, -1 backward): after
+  // a seek, and when the walk turns.
+  void StartWalk(int direction);
+
   Bucket* bucket_;
   int depth_ = 0;
+  // Pages entered since the walk began: a walk one way enters each page of
+  // a tree at most once, so more than the file holds means that branches
+  // share pages, which could make the walk exponentially long.
+  uint64_t entered_ = 0;
+  int direction_ = 0;
   Entry entry_;
   Frame stack_[kMaxDepth];
 };

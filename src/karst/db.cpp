@@ -180,15 +180,16 @@ Status DB::ReadPageSize(uint64_t file_size) {
     page_size_ = m0.page_size;
     return {};
   }
-  // Page 0 is damaged: find the page size from page 1, trying each size.
-  for (uint32_t size = kMinPageSize; size <= kMaxPageSize; size *= 2) {
-    if (uint64_t{2} * size > file_size) break;
+  // Page 0 is damaged: find the page size from page 1, trying each power of
+  // two that leaves room for both metas.
+  for (uint64_t size = std::bit_ceil(uint64_t{kMinReadablePageSize}); size <= UINT32_MAX; size *= 2) {
+    if (2 * size > file_size) break;
     uint8_t meta[kPageHeaderSize + kMetaSize];
     NIMBO_ASSIGN_OR_RETURN(auto got, ReadAt(fd_, meta, sizeof meta, size));
     if (got < sizeof meta) break;
     Meta m1 = Meta::Decode(meta + kPageHeaderSize);
     if (m1.page_size == size && m1.Validate(file_size)) {
-      page_size_ = size;
+      page_size_ = m1.page_size;
       return {};
     }
   }

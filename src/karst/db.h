@@ -48,7 +48,7 @@ struct Options {
   // The mapping covers at least this many bytes from the start.
   uint64_t initial_mmap_size = 0;
   // Page size of a new file; zero takes the system's. Existing files keep
-  // theirs. A power of two from 1024 to 65536.
+  // theirs, whatever size it is. A power of two from 1024 to 1 MiB.
   uint32_t page_size = 0;
   // Batch: a group runs when this many calls gathered or the delay passed.
   size_t max_batch_size = 1000;

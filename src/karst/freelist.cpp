@@ -28,11 +28,13 @@ Pgid Freelist::Allocate(Txid txid, size_t n) {
   return 0;
 }
 
-void Freelist::Free(Txid txid, Pgid id, uint32_t overflow) {
-  NIMBO_CHECK_MSG(id > 1, "cannot free a meta page");
+Status Freelist::Free(Txid txid, Pgid id, uint32_t overflow) {
+  if (id < 2) return Fail(ErrDamagedPage(id, "a meta page freed"));
+  for (Pgid i = id; i <= id + overflow; ++i) {
+    if (cache_.contains(i)) return Fail(ErrDamagedPage(i, "page freed twice"));
+  }
   Pending& p = pending_[txid];
   for (Pgid i = id; i <= id + overflow; ++i) {
-    NIMBO_CHECK_MSG(!cache_.contains(i), "page freed twice");
     Txid alloc = 0;
     if (auto it = allocs_.find(i); it != allocs_.end()) {
       alloc = it->second;
@@ -42,6 +44,7 @@ void Freelist::Free(Txid txid, Pgid id, uint32_t overflow) {
     p.alloc_txids.push_back(alloc);
     cache_.insert(i);
   }
+  return {};
 }
 
 void Freelist::MergeFree(std::vector<Pgid> ids) {

@@ -23,9 +23,10 @@ class Freelist {
   Pgid Allocate(Txid txid, size_t n);
 
   // Marks the page run [id, id + overflow] as freed by `txid`: it becomes
-  // pending until released. Freeing a meta page or a page twice is a
-  // broken invariant.
-  void Free(Txid txid, Pgid id, uint32_t overflow);
+  // pending until released. A run that holds a meta page or a page already
+  // free or pending changes nothing and fails with a damaged-page error: a
+  // free list that names a live page, or a page that two branches share.
+  Status Free(Txid txid, Pgid id, uint32_t overflow);
 
   // Makes the pages freed by transactions up to `txid` reusable.
   void Release(Txid txid);

@@ -1,7 +1,5 @@
 #include "karst/meta.h"
 
-#include <bit>
-
 #include "karst/karst_errors.h"
 
 namespace nimbo::karst {
@@ -62,8 +60,9 @@ Status Meta::Validate(uint64_t file_size) const {
   if (magic != kMagic) return Fail(ErrInvalid());
   if (version != kVersion) return Fail(ErrVersionMismatch());
   if (checksum != 0 && checksum != Sum()) return Fail(ErrChecksum());
-  bool sane = std::has_single_bit(page_size) && page_size >= kMinPageSize &&
-              page_size <= kMaxPageSize && pgid >= 4 && root.root >= 2 && root.root < pgid &&
+  // Any page size that holds a meta is describable; the file's own size
+  // bounds it from above (the high-water mark is at least four pages).
+  bool sane = page_size >= kMinReadablePageSize && pgid >= 4 && root.root >= 2 && root.root < pgid &&
               (freelist == kNoFreelist || (freelist >= 2 && freelist < pgid)) &&
               pgid <= file_size / page_size;
   if (!sane) return Fail(ErrInvalid());

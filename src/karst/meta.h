@@ -34,9 +34,9 @@ struct Meta {
 
   // "invalid database", "version mismatch" or "checksum error" per the
   // format; beyond that, fields that would send readers outside the file
-  // (a page size that is not a power of two in range, a root or free list
-  // at or above the high-water mark, a high-water mark past `file_size`)
-  // make the meta invalid too.
+  // (a page too small for a meta, a root or free list at or above the
+  // high-water mark, a high-water mark past `file_size`) make the meta
+  // invalid too.
   Status Validate(uint64_t file_size) const;
 };
 

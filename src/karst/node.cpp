@@ -75,6 +75,14 @@ size_t Node::Size() const {
   return size;
 }
 
+bool Node::PositionsFit() const {
+  // The last key lies furthest from its element, at most as far as from the
+  // start of the page.
+  if (items_.empty()) return true;
+  const Item& last = items_.back();
+  return Size() - last.key.size() - last.value.size() <= UINT32_MAX;
+}
+
 bool Node::SizeLessThan(size_t limit) const {
   size_t size = kPageHeaderSize;
   for (const Item& item : items_) {
@@ -205,23 +213,26 @@ void Node::Rebalance() {
 std::vector<Node*> Node::Split(size_t page_size) {
   std::vector<Node*> nodes{this};
   size_t n = items_.size();
-  if (n <= 4 || SizeLessThan(page_size)) return nodes;
+  if (n <= 4 || (n <= kMaxElementsPerPage && SizeLessThan(page_size))) return nodes;
   double fill = std::clamp(bucket_->fill_percent_, 0.1, 1.0);
   size_t threshold = static_cast<size_t>(static_cast<double>(page_size) * fill);
 
   // Cut points in one pass. Each piece is split off the remainder as if the
   // remainder were split in two: it takes items until the next one would
   // pass the threshold (at least two, leaving at least two), and the rest
-  // splits again while it has more than 4 items and fills a page.
+  // splits again while it has more than 4 items and fills a page. Pages
+  // large enough to hold more elements than a page header can count are cut
+  // at that count too.
   std::vector<size_t> suffix(n + 1, 0);  // element bytes from i to the end
   for (size_t i = n; i-- > 0;) suffix[i] = suffix[i + 1] + kElementSize + items_[i].key.size() + items_[i].value.size();
   std::vector<size_t> cuts;
-  for (size_t start = 0; n - start > 4 && kPageHeaderSize + suffix[start] >= page_size;) {
+  for (size_t start = 0;
+       n - start > 4 && (n - start > kMaxElementsPerPage || kPageHeaderSize + suffix[start] >= page_size);) {
     size_t size = kPageHeaderSize, index = start;
     for (size_t i = start; i + 2 < n; ++i) {
       index = i;
       size_t elem = suffix[i] - suffix[i + 1];
-      if (i - start >= 2 && size + elem > threshold) break;
+      if (i - start >= 2 && (size + elem > threshold || i - start == kMaxElementsPerPage)) break;
       size += elem;
     }
     cuts.push_back(index);
@@ -256,6 +267,8 @@ Status Node::Spill() {
   children_.clear();
 
   for (Node* node : Split(tx->page_size_)) {
+    // Items this store refuses can still come from a file written elsewhere.
+    if (!node->PositionsFit()) return Fail(ErrValueTooLarge());
     if (node->pgid_ > 0) {
       tx->FreePage(node->pgid_);
       node->pgid_ = 0;

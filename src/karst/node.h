@@ -40,6 +40,9 @@ class Node {
   // Page bytes the node needs: header plus element, key and value per item.
   size_t Size() const;
   bool SizeLessThan(size_t limit) const;
+  // Whether each element's position (a 32-bit distance from the element to
+  // its key) can be written.
+  bool PositionsFit() const;
 
   // Inserts or replaces the item keyed `old_key`, giving it `new_key`.
   void Put(std::string_view old_key, std::string_view new_key, std::string_view value, Pgid pgid,

@@ -37,13 +37,20 @@ inline constexpr uint16_t kFreelistPage = 0x10;
 inline constexpr uint32_t kBucketLeafFlag = 0x01;
 
 inline constexpr size_t kMaxKeySize = 32768;
-inline constexpr size_t kMaxValueSize = 2147483646;
+// A node of up to four items is never split, and the position of its last
+// key (a 32-bit distance from that key's element) spans the three items
+// before it: values stay small enough for that to fit.
+inline constexpr size_t kMaxValueSize = (uint64_t{UINT32_MAX} - kElementSize) / 3 - kMaxKeySize;
 inline constexpr size_t kMaxElementsPerPage = 65534;
 inline constexpr uint16_t kFreelistCountOverflow = 0xFFFF;
 inline constexpr Pgid kNoFreelist = 0xFFFFFFFFFFFFFFFFull;
 
+// Page sizes a new file may take: powers of two, large enough that the four
+// pages of a new file hold the 4096 bytes an opener reads first.
 inline constexpr uint32_t kMinPageSize = 1024;
-inline constexpr uint32_t kMaxPageSize = 65536;
+inline constexpr uint32_t kMaxPageSize = 1u << 20;
+// The smallest page an existing file may use: one that holds a meta.
+inline constexpr uint32_t kMinReadablePageSize = kPageHeaderSize + kMetaSize;
 
 inline uint16_t Load16(const uint8_t* p) { uint16_t v; std::memcpy(&v, p, 2); return v; }
 inline uint32_t Load32(const uint8_t* p) { uint32_t v; std::memcpy(&v, p, 4); return v; }

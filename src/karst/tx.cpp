@@ -3,6 +3,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -36,8 +37,9 @@ bool Tx::PageAt(Pgid id, PageView* out) {
   if (id < 2 || id >= meta_.pgid) return Damaged(id, "page number out of range");
   const uint8_t* p = db_->data_ + id * page_size_;
   // A binary search touches lines all over the page, one after another;
-  // asking for them all at once, header included, hides most of the wait.
-  for (size_t off = 0; off < page_size_; off += 64) __builtin_prefetch(p + off);
+  // asking for them all at once, header included, hides most of the wait
+  // (up to a typical page: a larger one is not searched all over).
+  for (size_t off = 0; off < std::min<size_t>(page_size_, 4096); off += 64) __builtin_prefetch(p + off);
   if (Load64(p) != id) return Damaged(id, "page header names another page");
   uint64_t run = uint64_t{Load32(p + 12)} + 1;
   if (run > meta_.pgid - id) return Damaged(id, "overflow run past the last page");
@@ -95,7 +97,7 @@ Result<uint8_t*> Tx::Allocate(size_t count, Pgid* id) {
 void Tx::FreePage(Pgid id) {
   PageView page;
   if (!PageAt(id, &page)) return;  // damaged: the commit will refuse
-  db_->freelist_.Free(meta_.txid, id, page.overflow());
+  if (auto freed = db_->freelist_.Free(meta_.txid, id, page.overflow()); !freed && err_) err_ = std::move(freed);
 }
 
 void Tx::Dereference() {

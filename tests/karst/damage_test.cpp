@@ -4,6 +4,7 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -99,6 +100,26 @@ class KarstDamage : public ::testing::Test {
     return 0;
   }
 
+  // The leaf under `root` where `key` belongs, and the root of the nested
+  // bucket `name` in `leaf`.
+  static Pgid LeafFor(Pgid root, std::string_view key) {
+    for (Pgid id = root;;) {
+      PageView page(reinterpret_cast<const uint8_t*>(pristine_->data()) + id * kPage, kPage);
+      if (page.is_leaf()) return id;
+      BranchElement e, chosen;
+      for (size_t i = 0; i < page.count() && page.Branch(i, &e) && (i == 0 || e.key <= key); ++i) chosen = e;
+      id = chosen.child;
+    }
+  }
+  static Pgid NestedRoot(Pgid leaf, std::string_view name) {
+    PageView page(reinterpret_cast<const uint8_t*>(pristine_->data()) + leaf * kPage, kPage);
+    for (size_t i = 0; i < page.count(); ++i) {
+      LeafElement e;
+      if (page.Leaf(i, &e) && e.key == name) return ReadBucketHeader(e.value).root;
+    }
+    return 0;
+  }
+
   static ScratchDir* dir_;
   static std::string* pristine_;
   int counter_ = 0;
@@ -153,14 +174,7 @@ TEST_F(KarstDamage, TargetedDamageIsReportedNotFollowed) {
 
 TEST_F(KarstDamage, LeafElementPastItsPage) {
   // Find the leaf that holds k0001 and point its first key outside the page.
-  Pgid leaf = BucketRoot(*pristine_, "a");
-  for (;;) {
-    PageView page(reinterpret_cast<const uint8_t*>(pristine_->data()) + leaf * kPage, kPage);
-    if (page.is_leaf()) break;
-    BranchElement e, chosen;
-    for (size_t i = 0; i < page.count() && page.Branch(i, &e) && e.key <= "k0001"; ++i) chosen = e;
-    leaf = chosen.child;
-  }
+  Pgid leaf = LeafFor(BucketRoot(*pristine_, "a"), "k0001");
   PageView page(reinterpret_cast<const uint8_t*>(pristine_->data()) + leaf * kPage, kPage);
   ASSERT_EQ(page.Key(0), "k0001");
   struct { Pgid child; } first{leaf};
@@ -214,6 +228,86 @@ TEST_F(KarstDamage, CheckerFindsLostAndDoublyUsedPages) {
   EXPECT_NE(all.find("reachable more than once"), std::string::npos) << all;
   EXPECT_NE(all.find("neither reachable nor free"), std::string::npos) << all;
   (void)m;
+}
+
+TEST_F(KarstDamage, FreeListNamingALivePageFailsTheCommit) {
+  Pgid leaf = LeafFor(BucketRoot(*pristine_, "a"), "k0001");
+  Meta m = CurrentMeta(*pristine_);
+  std::string path = Damaged([&](std::string& b) {
+    uint8_t* page = reinterpret_cast<uint8_t*>(b.data()) + m.freelist * kPage;
+    std::vector<Pgid> ids(Load16(page + 10));
+    std::memcpy(ids.data(), page + kPageHeaderSize, ids.size() * 8);
+    ids.insert(std::lower_bound(ids.begin(), ids.end(), leaf), leaf);
+    ASSERT_LE(kPageHeaderSize + ids.size() * 8, (Load32(page + 12) + 1) * kPage);
+    Store16(page + 10, static_cast<uint16_t>(ids.size()));
+    std::memcpy(page + kPageHeaderSize, ids.data(), ids.size() * 8);
+  });
+  auto db = MustOpen(path);
+  ASSERT_TRUE(db);
+  // Rewriting the leaf frees its page, which the free list already holds.
+  auto wrote = db->Update([](Tx& tx) { return tx.Bucket("a")->Put("k0001", "new"); });
+  ASSERT_FALSE(wrote);
+  EXPECT_EQ(wrote.error().message(), fmt::format("damaged page {}: page freed twice", leaf));
+  (void)db->View([](Tx& tx) -> Status {
+    EXPECT_EQ(tx.Bucket("a")->Get("k0001"), "v");
+    return {};
+  });
+}
+
+TEST_F(KarstDamage, PageSharedByTwoBranchesFailsDeletingItsBucket) {
+  // The second child of bucket a/big's root names the first child again.
+  Pgid root = NestedRoot(LeafFor(BucketRoot(*pristine_, "a"), "big"), "big");
+  ASSERT_NE(root, 0u);
+  PageView branch(reinterpret_cast<const uint8_t*>(pristine_->data()) + root * kPage, kPage);
+  ASSERT_FALSE(branch.is_leaf());
+  BranchElement first;
+  ASSERT_TRUE(branch.Branch(0, &first));
+  std::string path = Damaged([&](std::string& b) {
+    Store64(reinterpret_cast<uint8_t*>(b.data()) + root * kPage + kPageHeaderSize + kElementSize + 8, first.child);
+  });
+  const std::string expected = fmt::format("damaged page {}: page freed twice", first.child);
+  auto db = MustOpen(path);
+  ASSERT_TRUE(db);
+  for (auto remove : {+[](Tx& tx) { return tx.Bucket("a")->DeleteBucket("big"); },
+                      +[](Tx& tx) { return tx.DeleteBucket("a"); }}) {
+    auto deleted = db->Update(remove);
+    ASSERT_FALSE(deleted);
+    EXPECT_EQ(deleted.error().message(), expected);
+  }
+}
+
+// Bucket "c" is a chain of branches, each with two elements naming the next
+// page: 2^40 paths lead to the leaf at the bottom, which a walk that never
+// noticed would take forever to follow.
+TEST(KarstHostile, BranchesSharingPagesEndWalksWithAnError) {
+  constexpr Pgid kDepth = 40;
+  constexpr Pgid kLeaf = 4 + kDepth;
+  ScratchDir dir;
+  std::string path = dir.File("chain");
+  testing::RawFile file(kPage, kLeaf + 1);
+  file.Leaf(3, {{kBucketLeafFlag, "c", testing::RawFile::BucketValue(4)}});
+  for (Pgid p = 4; p < kLeaf; ++p) file.Branch(p, {{"a", p + 1}, {"b", p + 1}});
+  file.Leaf(kLeaf, {{0, "a", "v"}});
+  file.Save(path);
+
+  auto expect_damaged = [](const Status& s) {
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().code(), kDamagedPage) << s.error().message();
+  };
+  auto db = MustOpen(path, Options{.read_only = true});
+  ASSERT_TRUE(db);
+  expect_damaged(db->View([](Tx& tx) { return tx.Bucket("c")->ForEach([](const Entry&) { return Status{}; }); }));
+  (void)db->View([&](Tx& tx) -> Status {
+    Cursor c = tx.Bucket("c")->Cursor();
+    for (c.SeekToLast(); c.Valid(); c.Prev()) {
+    }
+    expect_damaged(c.status());
+    return {};
+  });
+  db.reset();
+  db = MustOpen(path);
+  ASSERT_TRUE(db);
+  expect_damaged(db->Update([](Tx& tx) { return tx.DeleteBucket("c"); }));
 }
 
 // Random bytes over random pages: opening and reading may fail, but only

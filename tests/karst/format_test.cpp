@@ -4,6 +4,8 @@
 
 #include <fmt/core.h>
 
+#include <bit>
+
 #include "karst/freelist.h"
 #include "karst/meta.h"
 #include "karst/page.h"
@@ -261,6 +263,45 @@ TEST(KarstOpen, RejectsFilesThatAreNotStores) {
   auto huge = DB::Open(dir.File("huge"), 0644, Options{.initial_mmap_size = (uint64_t{1} << 48) + 1});
   EXPECT_EQ(huge.error().message(), "mmap too large");
   EXPECT_EQ(DB::Open(dir.File("odd"), 0644, Options{.page_size = 3000}).error().message(), "invalid page size 3000");
+}
+
+// Files written with page sizes this store does not create: small, not a
+// power of two, and large enough for a page to hold more elements than its
+// header can count.
+TEST(KarstOpen, OpensAnyPageSizeAMetaDescribes) {
+  struct Case {
+    uint32_t page_size;
+    int keys;
+  } cases[] = {{128, 300}, {3000, 500}, {1u << 17, 2000}, {1u << 20, 3000}, {2u << 20, 70000}};
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page_size);
+    std::string path = dir.File(std::to_string(c.page_size));
+    testing::RawFile(c.page_size, 4).Save(path, 4096);
+    {
+      auto db = MustOpen(path, Options{.no_sync = true});
+      ASSERT_TRUE(db);
+      EXPECT_EQ(db->PageSize(), c.page_size);
+      KARST_ASSERT_OK(db->Update([&](Tx& tx) -> Status {
+        NIMBO_ASSIGN_OR_RETURN(Bucket * b, tx.CreateBucket("b"));
+        for (int i = 0; i < c.keys; ++i) NIMBO_RETURN_IF_ERROR(b->Put(fmt::format("{:05}", i), "v"));
+        return {};
+      }));
+    }
+    auto db = MustOpen(path, Options{.read_only = true});
+    ASSERT_TRUE(db);
+    auto contents = testing::Dump(*db);
+    ASSERT_TRUE(contents) << contents.error().message();
+    EXPECT_EQ((*contents)["b"].size(), size_t(c.keys));
+    EXPECT_TRUE(CheckDb(*db).empty());
+    db.reset();
+    // Without page 0, a power of two is found from page 1.
+    if (!std::has_single_bit(c.page_size)) continue;
+    WriteBytes(path, kPageHeaderSize, std::string(4, '\0'));
+    db = MustOpen(path, Options{.read_only = true});
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->PageSize(), c.page_size);
+  }
 }
 
 TEST(KarstOpen, FileWithoutStoredFreeListIsRebuilt) {

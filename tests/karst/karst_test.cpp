@@ -71,6 +71,9 @@ TEST_F(KarstTest, KeyAndValueLimits) {
     // The size is checked before the bytes are read.
     std::string_view huge(max_key.data(), kMaxValueSize + 1);
     EXPECT_EQ(b->Put("k", huge).error().message(), "value too large");
+    // An unsplit page holds up to four items: three values of 1.5 GB would
+    // put the fourth key beyond a 32-bit position.
+    EXPECT_EQ(b->Put("k", std::string_view(max_key.data(), 1'500'000'000)).error().message(), "value too large");
     EXPECT_EQ(b->CreateBucket(long_key).error().message(), "key too large");
     return b->Put(max_key, "v");
   }));

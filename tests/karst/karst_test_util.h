@@ -10,6 +10,8 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "karst/checker.h"
 #include "karst/db.h"
@@ -96,6 +98,85 @@ inline std::vector<std::string> CheckDb(DB& db) {
   if (!done) problems.push_back(done.error().message());
   return problems;
 }
+
+// A store file laid out page by page, for shapes and page sizes the store
+// does not write itself: metas (transaction IDs 0 and 1) naming root leaf 3
+// and high-water mark `pages`, an empty free list in page 2, and page 3 an
+// empty leaf until replaced.
+class RawFile {
+ public:
+  struct LeafItem {
+    uint32_t flags;
+    std::string key;
+    std::string value;
+  };
+
+  RawFile(uint32_t page_size, Pgid pages) : page_size_(page_size), bytes_(pages * page_size, '\0') {
+    for (Txid i = 0; i < 2; ++i) {
+      Meta m;
+      m.page_size = page_size;
+      m.root = BucketHeader{3, 0};
+      m.freelist = 2;
+      m.pgid = pages;
+      m.txid = i;
+      m.EncodePage(Page(i));
+    }
+    WritePageHeader(Page(2), 2, kFreelistPage, 0, 0);
+    Leaf(3, {});
+  }
+
+  void Leaf(Pgid id, const std::vector<LeafItem>& items) {
+    uint8_t* p = Page(id);
+    WritePageHeader(p, id, kLeafPage, static_cast<uint16_t>(items.size()), 0);
+    size_t data = kPageHeaderSize + items.size() * kElementSize;
+    for (size_t i = 0; i < items.size(); ++i) {
+      uint8_t* e = p + kPageHeaderSize + i * kElementSize;
+      Store32(e, items[i].flags);
+      Store32(e + 4, static_cast<uint32_t>(data - (e - p)));
+      Store32(e + 8, static_cast<uint32_t>(items[i].key.size()));
+      Store32(e + 12, static_cast<uint32_t>(items[i].value.size()));
+      data = Append(p, data, items[i].key + items[i].value);
+    }
+  }
+
+  void Branch(Pgid id, const std::vector<std::pair<std::string, Pgid>>& children) {
+    uint8_t* p = Page(id);
+    WritePageHeader(p, id, kBranchPage, static_cast<uint16_t>(children.size()), 0);
+    size_t data = kPageHeaderSize + children.size() * kElementSize;
+    for (size_t i = 0; i < children.size(); ++i) {
+      uint8_t* e = p + kPageHeaderSize + i * kElementSize;
+      Store32(e, static_cast<uint32_t>(data - (e - p)));
+      Store32(e + 4, static_cast<uint32_t>(children[i].first.size()));
+      Store64(e + 8, children[i].second);
+      data = Append(p, data, children[i].first);
+    }
+  }
+
+  // The value of a leaf item that names a bucket rooted at page `root`.
+  static std::string BucketValue(Pgid root) {
+    std::string v(kBucketHeaderSize, '\0');
+    WriteBucketHeader(reinterpret_cast<uint8_t*>(v.data()), BucketHeader{root, 0});
+    return v;
+  }
+
+  // Writes the file, padded with zeros to at least `min_size` bytes.
+  void Save(const std::string& path, uint64_t min_size = 0) const {
+    std::string bytes = bytes_;
+    if (bytes.size() < min_size) bytes.resize(min_size, '\0');
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+ private:
+  uint8_t* Page(Pgid id) { return reinterpret_cast<uint8_t*>(bytes_.data()) + id * page_size_; }
+  size_t Append(uint8_t* page, size_t at, std::string_view bytes) {
+    EXPECT_LE(at + bytes.size(), page_size_) << "raw page overfilled";
+    if (at + bytes.size() <= page_size_) std::memcpy(page + at, bytes.data(), bytes.size());
+    return at + bytes.size();
+  }
+
+  uint32_t page_size_;
+  std::string bytes_;
+};
 
 #define KARST_ASSERT_OK(expr)                                              \
   do {                                                                     \
