@@ -301,7 +301,11 @@ Status Bucket::Spill() {
     karst::Cursor c(this);
     std::optional<Entry> e = c.SeekRaw(name);
     if (!tx_->err_) return Fail(ReadError());
-    NIMBO_CHECK_MSG(e && e->key == name && e->is_bucket, "opened bucket missing from its parent");
+    if (!e || e->key != name || !e->is_bucket) {
+      // Only a leaf whose keys are out of order loses a key it gave out.
+      tx_->Damaged(header_.root, "nested bucket no longer found: keys out of order");
+      return Fail(ReadError());
+    }
     Node* n = c.LeafNode();
     if (n == nullptr) return Fail(ReadError());
     std::string_view k = tx_->arena().Copy(name);

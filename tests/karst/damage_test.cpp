@@ -310,6 +310,28 @@ TEST(KarstHostile, BranchesSharingPagesEndWalksWithAnError) {
   expect_damaged(db->Update([](Tx& tx) { return tx.DeleteBucket("c"); }));
 }
 
+// A leaf whose keys are out of order gives out nested bucket "c"; a later
+// put moves the search away from it before the commit writes it back.
+TEST(KarstHostile, NestedBucketLostInAnUnsortedLeafFailsTheCommit) {
+  ScratchDir dir;
+  std::string path = dir.File("unsorted");
+  testing::RawFile file(kPage, 5);
+  file.Leaf(3, {{kBucketLeafFlag, "t", testing::RawFile::BucketValue(4)}});
+  file.Leaf(4, {{0, "b", "1"}, {kBucketLeafFlag, "c", testing::RawFile::InlineBucketValue({})}, {0, "a", "2"}});
+  file.Save(path);
+  auto db = MustOpen(path);
+  ASSERT_TRUE(db);
+  auto wrote = db->Update([](Tx& tx) -> Status {
+    Bucket* t = tx.Bucket("t");
+    Bucket* c = t->Nested("c");
+    if (c == nullptr) return Fail(Error("nested bucket c not found"));
+    NIMBO_RETURN_IF_ERROR(c->Put("x", "y"));
+    return t->Put("zz", "v");
+  });
+  ASSERT_FALSE(wrote);
+  EXPECT_EQ(wrote.error().message(), "damaged page 4: nested bucket no longer found: keys out of order");
+}
+
 // Random bytes over random pages: opening and reading may fail, but only
 // with an error.
 TEST_F(KarstDamage, RandomDamageNeverEscapesTheFile) {

@@ -19,9 +19,7 @@ namespace {
 constexpr int kMaxSteps = 10000;
 
 std::string ScratchPath(const char* name) {
-  auto dir = std::filesystem::temp_directory_path() / fmt::format("karst-fuzz-{}", ::getpid());
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
+  return (std::filesystem::temp_directory_path() / fmt::format("karst-fuzz-{}-{}", ::getpid(), name)).string();
 }
 
 std::string BuildBase() {
@@ -46,8 +44,13 @@ std::string BuildBase() {
       return {};
     });
   }
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::filesystem::remove(path);
+  return bytes;
 }
 
 void Walk(Bucket& b, int depth) {
@@ -128,6 +131,10 @@ void ExerciseFile(const uint8_t* data, size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(file.data(), static_cast<std::streamsize>(file.size()));
   }
+  struct Remove {
+    const std::string& path;
+    ~Remove() { std::filesystem::remove(path); }
+  } remove{path};
   {
     auto db = DB::Open(path, 0644, Options{.read_only = true});
     if (!db) return;

@@ -126,17 +126,9 @@ class RawFile {
   }
 
   void Leaf(Pgid id, const std::vector<LeafItem>& items) {
-    uint8_t* p = Page(id);
-    WritePageHeader(p, id, kLeafPage, static_cast<uint16_t>(items.size()), 0);
-    size_t data = kPageHeaderSize + items.size() * kElementSize;
-    for (size_t i = 0; i < items.size(); ++i) {
-      uint8_t* e = p + kPageHeaderSize + i * kElementSize;
-      Store32(e, items[i].flags);
-      Store32(e + 4, static_cast<uint32_t>(data - (e - p)));
-      Store32(e + 8, static_cast<uint32_t>(items[i].key.size()));
-      Store32(e + 12, static_cast<uint32_t>(items[i].value.size()));
-      data = Append(p, data, items[i].key + items[i].value);
-    }
+    std::string leaf = LeafBytes(id, items);
+    EXPECT_LE(leaf.size(), page_size_) << "raw page overfilled";
+    std::memcpy(Page(id), leaf.data(), std::min<size_t>(leaf.size(), page_size_));
   }
 
   void Branch(Pgid id, const std::vector<std::pair<std::string, Pgid>>& children) {
@@ -158,6 +150,10 @@ class RawFile {
     WriteBucketHeader(reinterpret_cast<uint8_t*>(v.data()), BucketHeader{root, 0});
     return v;
   }
+  // The value of a leaf item that names an inline bucket holding `items`.
+  static std::string InlineBucketValue(const std::vector<LeafItem>& items) {
+    return BucketValue(0) + LeafBytes(0, items);
+  }
 
   // Writes the file, padded with zeros to at least `min_size` bytes.
   void Save(const std::string& path, uint64_t min_size = 0) const {
@@ -167,6 +163,22 @@ class RawFile {
   }
 
  private:
+  // A leaf page of exactly the bytes its items need, in the given order.
+  static std::string LeafBytes(Pgid id, const std::vector<LeafItem>& items) {
+    std::string leaf(kPageHeaderSize + items.size() * kElementSize, '\0');
+    auto p = [&] { return reinterpret_cast<uint8_t*>(leaf.data()); };
+    WritePageHeader(p(), id, kLeafPage, static_cast<uint16_t>(items.size()), 0);
+    for (size_t i = 0, data = leaf.size(); i < items.size(); data += items[i].key.size() + items[i].value.size(), ++i) {
+      uint8_t* e = p() + kPageHeaderSize + i * kElementSize;
+      Store32(e, items[i].flags);
+      Store32(e + 4, static_cast<uint32_t>(data - kPageHeaderSize - i * kElementSize));
+      Store32(e + 8, static_cast<uint32_t>(items[i].key.size()));
+      Store32(e + 12, static_cast<uint32_t>(items[i].value.size()));
+    }
+    for (const LeafItem& item : items) leaf += item.key + item.value;
+    return leaf;
+  }
+
   uint8_t* Page(Pgid id) { return reinterpret_cast<uint8_t*>(bytes_.data()) + id * page_size_; }
   size_t Append(uint8_t* page, size_t at, std::string_view bytes) {
     EXPECT_LE(at + bytes.size(), page_size_) << "raw page overfilled";
