@@ -36,7 +36,9 @@ Result<std::unique_ptr<Searcher>> NewDisjunctionSearcher(index::IndexReader& rea
                                                          std::vector<std::unique_ptr<Searcher>> searchers,
                                                          double min, const SearcherOptions& options,
                                                          bool applyClauseLimit) {
-  if (searchers.size() > 1 && min <= 1 && !options.Scoring() && !options.IncludeTermVectors) {
+  // Only when no match is required: the combined searcher reports a min of
+  // 0, and a boolean searcher reads its should clause's min from there.
+  if (searchers.size() > 1 && min < 1 && !options.Scoring() && !options.IncludeTermVectors) {
     auto optimized = optimizeCompositeSearcher("disjunction:unadorned", reader, searchers, options);
     if (!optimized || *optimized != nullptr) return optimized;
   }

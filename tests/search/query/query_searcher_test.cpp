@@ -184,6 +184,23 @@ TEST_F(QuerySearcherTest, GroupsOfOneScoreAsTheirChild) {
   EXPECT_EQ(scores(R"({"disjuncts":[{"disjuncts":[{"term":"fox","field":"body"}],"min":2}]})", false).size(), 0u);
 }
 
+// Unscored, a disjunction of terms may be searched as one combined term
+// searcher; as a boolean query's should clause it must keep its min.
+TEST_F(QuerySearcherTest, UnscoredShouldClauseKeepsItsMin) {
+  SearcherOptions unscored;
+  unscored.Score = "none";
+  for (const char* should : {R"([{"term":"lazy","field":"body"},{"term":"dog","field":"body"}])",
+                             R"([{"match":"lazy","field":"body"},{"match":"dog","field":"body"}])"}) {
+    const std::string json =
+        std::string(R"({"must":{"conjuncts":[{"match_all":{}}]},"should":{"disjuncts":)") + should + R"(,"min":1}})";
+    for (const auto& options : {SearcherOptions{}, unscored}) {
+      auto ids = matches(json, options);
+      ASSERT_TRUE(ids) << json << ": " << ids.error().message();
+      EXPECT_EQ(*ids, (Set{"b", "c"})) << json << " score=" << options.Score;
+    }
+  }
+}
+
 TEST_F(QuerySearcherTest, MaximallyNestedQueryBuildsAndRuns) {
   const int levels = (kMaxJsonDepth - 1) / 2;
   std::string json;

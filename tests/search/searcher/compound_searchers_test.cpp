@@ -312,10 +312,17 @@ TEST_F(CompoundSearchersTest, UnscoredGroupsBecomeOnePostingsList) {
   EXPECT_NE(dynamic_cast<TermSearcher*>(conj.get()), nullptr);
   EXPECT_EQ(IDs(drain(*conj)), IDs(drain(*conjunction(clauses))));
 
-  auto disj = disjunction(clauses, 1, unscored);
+  auto disj = disjunction(clauses, 0, unscored);
   EXPECT_NE(dynamic_cast<TermSearcher*>(disj.get()), nullptr);
   EXPECT_EQ(disj->Count(), 6u);
-  EXPECT_EQ(IDs(drain(*disj)), IDs(drain(*disjunction(clauses, 1))));
+  EXPECT_EQ(IDs(drain(*disj)), IDs(drain(*disjunction(clauses, 0))));
+
+  // A union of postings has no min of its own, so a disjunction that
+  // requires a match stays one: a boolean searcher reads the min of its
+  // should clause from the searcher.
+  auto one = disjunction(clauses, 1, unscored);
+  EXPECT_EQ(one->Min(), 1);
+  EXPECT_EQ(IDs(drain(*one)), IDs(drain(*disjunction(clauses, 1))));
 
   // Requiring two clauses is beyond a union of postings.
   auto two = disjunction(clauses, 2, unscored);
