@@ -59,6 +59,11 @@ class Walk {
     switch (value.kind()) {
       case boost::json::kind::object:
         for (const auto& member : value.get_object()) {
+          // "_id" names the identifier field the engines add to every
+          // document; a top-level member of that name would give the
+          // document a second identifier, under which it would then be
+          // found, fetched and replaced.
+          if (path_.empty() && member.key() == kIDFieldName) continue;
           path_.emplace_back(member.key());
           process(member.value());
           path_.pop_back();
@@ -230,7 +235,7 @@ class Walk {
   FieldListDocument& document_;
   std::vector<std::string> path_;
   std::vector<uint64_t> arrayPositions_;
-  std::set<std::string, std::less<>> excluded_{"_id"};
+  std::set<std::string, std::less<>> excluded_{std::string(kIDFieldName)};
 };
 
 }  // namespace

@@ -24,7 +24,7 @@ void FieldListDocument::AddIDField() { fields_.push_back(NewIDField(id_)); }
 
 std::unique_ptr<FieldBase> FieldListDocument::NewIDField(std::string id) {
   return std::make_unique<TextField>(
-      "_id", std::vector<uint64_t>{}, std::move(id),
+      std::string(kIDFieldName), std::vector<uint64_t>{}, std::move(id),
       analysed::FieldIndexingOptions(analysed::FieldIndexingOptions::kIndexField | analysed::FieldIndexingOptions::kStoreField),
       nullptr);
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysed/document.h"
@@ -12,6 +13,9 @@
 #include "document/filtered_composite_field.h"
 
 namespace nimbo::document {
+
+// The field that holds a document's identifier in every engine.
+inline constexpr std::string_view kIDFieldName = "_id";
 
 class FieldListDocument final : public analysed::Document {
  public:

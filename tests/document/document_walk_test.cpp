@@ -77,6 +77,12 @@ TEST(DocumentWalk, DefaultMappingMapsEveryKindDynamically) {
   EXPECT_EQ(walked.inAll, (std::set<std::string>{"age", "born", "name", "ok"}));
 }
 
+TEST(DocumentWalk, TopLevelIdentifierMemberIsLeftOut) {
+  auto walked = walk("{}", R"({"_id":"other","name":"w","a":{"_id":"kept"}})");
+  EXPECT_EQ(walked.fields,
+            (std::vector<FieldView>{{"a._id", 't', {}, kDynamicText}, {"name", 't', {}, kDynamicText}}));
+}
+
 TEST(DocumentWalk, ArraysRecordPositionsAndObjectsExtendThePath) {
   auto walked = walk("{}", R"({"tags":["x","y"],"m":[[1,2],[3]],"a":{"b":"c"}})");
   EXPECT_EQ(walked.fields, (std::vector<FieldView>{{"a.b", 't', {}, kDynamicText},
