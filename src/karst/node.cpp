@@ -186,6 +186,12 @@ void Node::Rebalance() {
     return;
   }
 
+  if (parent_->is_leaf_) {
+    // Only a page that two branches share ends up below a root that
+    // became a leaf.
+    bucket_->tx_->Damaged(pgid_, "page shared by two branches");
+    return;
+  }
   if (parent_->items_.size() < 2) {
     bucket_->tx_->Damaged(parent_->pgid_, "branch with a single child below the root");
     return;
