@@ -22,6 +22,16 @@ void SetDisjunctionMaxClauseCount(size_t n) { maxClauseCount.store(n, std::memor
 
 size_t DisjunctionMaxClauseCount() { return maxClauseCount.load(std::memory_order_relaxed); }
 
+bool ExceedsClauseLimit(size_t count) {
+  const size_t limit = DisjunctionMaxClauseCount();
+  return limit != 0 && count > limit;
+}
+
+Error TooManyClausesError(std::string_view field, size_t count, size_t limit) {
+  return Error(fmt::format("TooManyClauses over field: `{}` [{} > maxClauseCount, which is set to {}]", field,
+                           count, limit));
+}
+
 Result<std::unique_ptr<index::OptimizableContext>> DisjunctionSearcher::Optimize(
     std::string_view kind, std::unique_ptr<index::OptimizableContext> context) {
   if (searchers_.size() == 1) {
@@ -44,8 +54,7 @@ Result<std::unique_ptr<Searcher>> NewDisjunctionSearcher(index::IndexReader& rea
   }
   if (const size_t limit = DisjunctionMaxClauseCount();
       applyClauseLimit && limit != 0 && searchers.size() > limit) {
-    return Fail(fmt::format("TooManyClauses over field: `{}` [{} > maxClauseCount, which is set to {}]", "",
-                            searchers.size(), limit));
+    return Fail(TooManyClausesError("", searchers.size(), limit));
   }
   // Truncated toward zero; a value beyond the int range (only a request
   // that skipped validation can carry one) is held at its edge rather than

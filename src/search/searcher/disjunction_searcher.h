@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "index/index_reader.h"
@@ -25,6 +26,10 @@ inline constexpr size_t DisjunctionHeapTakeover = 10;
 // safe to change while searches run (each construction reads it once).
 void SetDisjunctionMaxClauseCount(size_t n);
 size_t DisjunctionMaxClauseCount();
+// True when `count` clauses exceed the limit (never when it is 0).
+bool ExceedsClauseLimit(size_t count);
+// The failure for `count` clauses over `field` beyond a limit of `limit`.
+Error TooManyClausesError(std::string_view field, size_t count, size_t limit);
 
 // What both forms share: the children, `min` and the scorer.
 class DisjunctionSearcher : public CompoundSearcher, public index::Optimizable {
