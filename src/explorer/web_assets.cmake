@@ -17,11 +17,13 @@ set(_browser_libraries
   ${_npm}/angular-ui-bootstrap/README.md             static/lib/angular-bootstrap/README.md
   ${_npm}/angular-ui-bootstrap/index.js              static/lib/angular-bootstrap/index.js
   ${_npm}/angular-ui-bootstrap/package.json          static/lib/angular-bootstrap/package.json
-  ${_npm}/angular-ui-bootstrap/ui-bootstrap-csp.css  static/lib/angular-bootstrap/ui-bootstrap-csp.css
-  ${_npm}/angular-ui-bootstrap/ui-bootstrap-tpls.js  static/lib/angular-bootstrap/ui-bootstrap-tpls.js
-  ${_npm}/angular-ui-bootstrap/ui-bootstrap-tpls.min.js static/lib/angular-bootstrap/ui-bootstrap-tpls.min.js
-  ${_npm}/angular-ui-bootstrap/ui-bootstrap.js       static/lib/angular-bootstrap/ui-bootstrap.js
-  ${_npm}/angular-ui-bootstrap/ui-bootstrap.min.js   static/lib/angular-bootstrap/ui-bootstrap.min.js
+  ${_npm}/angular-ui-bootstrap/dist/ui-bootstrap-csp.css  static/lib/angular-bootstrap/ui-bootstrap-csp.css
+  ${_npm}/angular-ui-bootstrap/dist/ui-bootstrap-tpls.js  static/lib/angular-bootstrap/ui-bootstrap-tpls.js
+  ${_npm}/angular-ui-bootstrap/dist/ui-bootstrap.js       static/lib/angular-bootstrap/ui-bootstrap.js
+  # The package ships no minified builds; the readable ones are served
+  # under the minified names too.
+  ${_npm}/angular-ui-bootstrap/dist/ui-bootstrap-tpls.js  static/lib/angular-bootstrap/ui-bootstrap-tpls.min.js
+  ${_npm}/angular-ui-bootstrap/dist/ui-bootstrap.js       static/lib/angular-bootstrap/ui-bootstrap.min.js
   ${_npm}/angular-ui-tree/CHANGELOG.md               static/lib/angular-ui-tree/CHANGELOG.md
   ${_npm}/angular-ui-tree/LICENSE                    static/lib/angular-ui-tree/LICENSE
   ${_npm}/angular-ui-tree/README.md                  static/lib/angular-ui-tree/README.md
@@ -39,8 +41,13 @@ set(_browser_libraries
   ${_npm}/bootstrap/dist/fonts/glyphicons-halflings-regular.ttf  static/fonts/glyphicons-halflings-regular.ttf
   ${_npm}/bootstrap/dist/fonts/glyphicons-halflings-regular.woff static/fonts/glyphicons-halflings-regular.woff
   ${_npm}/bootstrap/dist/js/bootstrap.js             static/lib/bootstrap/bootstrap.js
+  # The interface loads UI Bootstrap from lib/angular-bootstrap/; this older
+  # path serves the same release.
+  ${_npm}/angular-ui-bootstrap/dist/ui-bootstrap-tpls.js  static/lib/bootstrap/ui-bootstrap-tpls-0.11.0.min.js
   ${_npm}/bootstrap-lightbox/build/bootstrap-lightbox.js     static/lib/bootstrap/bootstrap-lightbox.js
   ${_npm}/bootstrap-lightbox/build/bootstrap-lightbox.min.js static/lib/bootstrap/bootstrap-lightbox.min.js
+  # The file name is the interface's fixed path; the release served is the
+  # one package-lock.json pins (see the README).
   ${_npm}/jquery/dist/jquery.js                      static/lib/jquery/jquery-2.1.1.js
   ${_npm}/jquery-ui-dist/jquery-ui.js                static/lib/jquery/jquery-ui.js
   ${_npm}/jquery-ui-dist/jquery-ui.min.js            static/lib/jquery/jquery-ui.min.js

@@ -1,0 +1,322 @@
+// The web interface end to end in headless chromium: creating an index with
+// the mapping editor (custom analyzer, live analysis), indexing, searching
+// with hits, fragments and explanations, paging by address, deleting a
+// document and an index, the monitor's live charts, and that markup in
+// documents, names, mappings and errors is shown as text and never runs.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+
+import { launchBrowser } from './browser.mjs';
+import { startExplorer } from './explorer.mjs';
+
+const OUT = process.env.NIMBO_BROWSER_OUT || join(process.cwd(), 'browser-screenshots');
+const INDEX = 'articles';
+const ANALYZER = 'folded_words';
+// Markup that would run or render if any value were inserted as HTML. Each
+// payload sets window.__pwned to say where it got through.
+const HOSTILE_ID = '<img src=x onerror="window.__pwned=\'id\'">';
+const HOSTILE_INDEX = '<img src=x onerror=window.__pwned=index>';
+const HOSTILE_DOC = {
+  title: '<script>window.__pwned="title"</script> fox',
+  body: 'hostile <img src=x onerror="window.__pwned=\'body\'"> fox <b class="injected">bold</b>',
+};
+
+let explorer;
+let browser;
+let page;
+const pageErrors = [];
+const dialogs = [];
+
+async function api(method, path, body) {
+  const answer = await fetch(explorer.base + path, {
+    method,
+    body: body === undefined ? undefined : JSON.stringify(body),
+    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+  });
+  const text = await answer.text();
+  return { status: answer.status, text, json: () => JSON.parse(text) };
+}
+
+async function screenshot(name) {
+  await page.screenshot({ path: join(OUT, `${name}.png`), fullPage: true });
+}
+
+// Nothing of the hostile values ran, and none of them became an element.
+async function assertInert() {
+  assert.equal(await page.evaluate(() => window.__pwned), undefined, 'a hostile value ran as script');
+  const elements = await page.evaluate(() =>
+    document.querySelectorAll('[onerror], [onload], img[src="x"], script:not([src]), b.injected').length);
+  assert.equal(elements, 0, 'a hostile value became an element');
+  assert.deepEqual(dialogs, []);
+  assert.deepEqual(pageErrors, []);
+}
+
+async function go(path) {
+  await page.goto(explorer.base + path);
+  await page.waitForFunction(() => window.angular && (document.querySelector('[ng-view]')?.children.length || 0) > 0);
+}
+
+async function openTab(title) {
+  await page.click(`.nimbo-tabs a:text-is("${title}")`);
+}
+
+describe('web interface', () => {
+  before(async () => {
+    mkdirSync(OUT, { recursive: true });
+    explorer = await startExplorer(process.env.NIMBO_EXPLORER);
+    browser = await launchBrowser();
+    page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
+    page.setDefaultTimeout(10000);
+    page.on('pageerror', (error) => pageErrors.push(error.message));
+    page.on('dialog', (dialog) => { dialogs.push(dialog.message()); dialog.dismiss(); });
+  });
+
+  after(async () => {
+    await browser?.close();
+    await explorer?.stop();
+  });
+
+  test('the list says what to do when there are no indexes', async () => {
+    await go('/');
+    assert.match(page.url(), /\/indexes\/$/);
+    await page.waitForSelector('.nimbo-empty');
+    assert.match(await page.textContent('.nimbo-empty'), /No indexes yet/);
+    await screenshot('index-list-empty');
+    await assertInert();
+  });
+
+  test('an index is created in the editor with a custom analyzer checked by live analysis', async () => {
+    await page.click('#new-index');
+    await page.waitForURL(/\/indexes\/_new$/);
+    await page.fill('#new-index-name', INDEX);
+    await page.click('.nimbo-mapping-editor .nav-tabs a:text-is("Analysis")');
+    await page.click('#components-analyzers .nimbo-add-component');
+    await page.waitForSelector('#analyzer-name');
+    await page.fill('#analyzer-name', ANALYZER);
+    await page.selectOption('#analyzer-tokenizer', { label: 'whitespace' });
+    await page.selectOption('#analyzer-add-tokenfilter', { label: 'to_lower' });
+    await page.click('#analyzer-add-tokenfilter-button');
+    await page.fill('#analyzer-sample', 'Quick <b>FOX</b> Jumps');
+    // The server's tokens for the analyzer as it stands in the dialog,
+    // shown as text: the markup is a term, not an element.
+    await page.waitForFunction(() => {
+      const terms = [...document.querySelectorAll('.nimbo-tokens .nimbo-term code')].map((c) => c.textContent);
+      return terms.join('|') === 'quick|<b>fox</b>|jumps';
+    });
+    await screenshot('mapping-editor-analyzer');
+    await page.click('#analyzer-save');
+    await page.waitForSelector('#analyzer-name', { state: 'detached' });
+    assert.match(await page.textContent('#components-analyzers'), new RegExp(`${ANALYZER}\\s+whitespace → to_lower`));
+
+    await page.click('.nimbo-mapping-editor .nav-tabs a:text-is("Settings")');
+    await page.selectOption('#mapping-default-analyzer', { label: ANALYZER });
+    await page.click('.nimbo-mapping-editor .nav-tabs a:text-is("JSON")');
+    const sent = JSON.parse(await page.textContent('#mapping-editor-json'));
+    assert.equal(sent.default_analyzer, ANALYZER);
+    assert.deepEqual(sent.analysis.analyzers[ANALYZER],
+      { type: 'custom', tokenizer: 'whitespace', token_filters: ['to_lower'] });
+    await screenshot('mapping-editor');
+
+    await page.click('#create-index');
+    await page.waitForURL(new RegExp(`/indexes/${INDEX}$`));
+    await page.waitForFunction(() => document.querySelector('#doc-count')?.textContent.trim() === '0');
+    const stored = (await api('GET', `/api/${INDEX}`)).json();
+    assert.equal(stored.mapping.default_analyzer, ANALYZER);
+    assert.equal(stored.mapping.analysis.analyzers[ANALYZER].tokenizer, 'whitespace');
+    await assertInert();
+  });
+
+  test('a component the server refuses keeps its dialog open with the reason', async () => {
+    await go('/indexes/_new');
+    await page.click('.nimbo-mapping-editor .nav-tabs a:text-is("Analysis")');
+    await page.click('#components-tokenizers .nimbo-add-component');
+    await page.fill('#tokenizer-name', 'broken');
+    await page.selectOption('#tokenizer-type', { label: 'regexp' });
+    await page.fill('#regexp', '(unclosed');
+    await page.click('#tokenizer-save');
+    await page.waitForSelector('.nimbo-dialog-error');
+    assert.match(await page.textContent('.nimbo-dialog-error'), /error parsing index mapping/);
+    assert.ok(await page.isVisible('#tokenizer-name'));
+    await page.click('.modal-footer button:text-is("Cancel")');
+  });
+
+  test('documents are indexed through the form', async () => {
+    await go(`/indexes/${INDEX}/indexDoc`);
+    const documents = [
+      ['fox-1', { title: 'Quick brown fox', body: 'The fox jumps over the lazy dog' }],
+      ['dog-2', { title: 'Lazy afternoon fox', body: 'A dog sleeps all day' }],
+      [HOSTILE_ID, HOSTILE_DOC],
+    ];
+    for (const [id, body] of documents) {
+      await page.fill('#doc-id', id);
+      await page.fill('#doc-body', JSON.stringify(body, null, 2));
+      await page.click('#index-doc');
+      await page.waitForFunction((expected) => document.querySelector('.nimbo-done strong')?.textContent === expected, id);
+    }
+    await screenshot('index-document');
+    // A body that is not JSON is refused before it is sent.
+    await page.fill('#doc-id', 'bad');
+    await page.fill('#doc-body', '{"title": ');
+    await page.click('#index-doc');
+    await page.waitForSelector('.nimbo-error');
+    assert.match(await page.textContent('.nimbo-error'), /not valid JSON/);
+    assert.equal((await api('GET', `/api/${INDEX}/bad`)).status, 404);
+
+    // More documents, so that the results span two pages.
+    for (let i = 0; i < 12; i++) {
+      assert.equal((await api('PUT', `/api/${INDEX}/more-${i}`, { title: `fox number ${i}` })).status, 200);
+    }
+    await openTab('Summary');
+    await page.waitForFunction(() => document.querySelector('#doc-count')?.textContent.trim() === '15');
+    assert.match(await page.textContent('.nimbo-summary'), /title/);
+    await screenshot('index-summary');
+    await assertInert();
+  });
+
+  test('a query string finds hits with scores, stored fields, fragments and an explanation tree', async () => {
+    await openTab('Query');
+    await page.fill('#query-input', 'fox');
+    await page.press('#query-input', 'Enter');
+    await page.waitForURL(/\/query\?q=fox$/);
+    await page.waitForSelector('#results-summary');
+    assert.match(await page.textContent('#results-summary'), /Results\s+1–10\s+of\s+15/);
+    assert.equal(await page.locator('.nimbo-hit').count(), 10);
+    const scores = await page.locator('.nimbo-hit-score').allTextContents();
+    assert.ok(scores.every((s) => Number(s) > 0), `scores ${scores}`);
+    assert.ok(await page.locator('.nimbo-hit-fields th:text-is("title")').count() > 0);
+
+    // Fragments when the server highlights; when it cannot, the hits still
+    // show, marked as not highlighted.
+    const probe = await api('POST', `/api/${INDEX}/_search`, { query: { query: 'fox' }, highlight: {} });
+    if (probe.status === 200) {
+      assert.ok(await page.locator('.nimbo-fragment mark').count() > 0, 'no highlighted fragment shown');
+    } else {
+      assert.equal(await page.locator('.nimbo-fragment').count(), 0);
+      assert.ok(await page.isVisible('#results-summary .label-warning'));
+    }
+
+    await page.locator('.nimbo-explain-toggle').first().click();
+    const tree = page.locator('.nimbo-explanation').first();
+    await tree.locator('.nimbo-tree-message').first().waitFor();
+    const shown = await tree.locator('.nimbo-tree-message').count();
+    assert.ok(shown > 1, 'the explanation shows its children');
+    // Deeper levels open on demand.
+    await tree.locator('.nimbo-tree-toggle').last().click();
+    assert.ok(await tree.locator('.nimbo-tree-message').count() > shown);
+    await screenshot('query-results');
+    await assertInert();
+  });
+
+  test('the page is in the address: next, previous and a bookmarked page 2', async () => {
+    await page.click('#page-next');
+    await page.waitForURL(/\/query\?q=fox&p=2$/);
+    await page.waitForFunction(() => /Results\s+11–15\s+of\s+15/.test(document.querySelector('#results-summary')?.textContent || ''));
+    assert.equal(await page.locator('.nimbo-hit').count(), 5);
+    const secondPage = page.url();
+
+    await go(new URL(secondPage).pathname + new URL(secondPage).search);
+    await page.waitForSelector('#results-summary');
+    assert.match(await page.textContent('#results-summary'), /Results\s+11–15\s+of\s+15/);
+    assert.equal(await page.inputValue('#query-input'), 'fox');
+
+    await page.click('#page-prev');
+    await page.waitForURL(/\/query\?q=fox$/);
+    await page.waitForFunction(() => /Results\s+1–10/.test(document.querySelector('#results-summary')?.textContent || ''));
+    await page.goBack();
+    await page.waitForFunction(() => /Results\s+11–15/.test(document.querySelector('#results-summary')?.textContent || ''));
+  });
+
+  test('a query the server refuses shows its message; one that matches nothing says so', async () => {
+    await go(`/indexes/${INDEX}/query?q=${encodeURIComponent('"<img src=x onerror=window.__pwned=query>')}`);
+    await page.waitForSelector('.nimbo-error');
+    assert.match(await page.textContent('.nimbo-error'), /error validating query: .*unterminated quote/);
+    assert.equal(await page.inputValue('#query-input'), '"<img src=x onerror=window.__pwned=query>');
+    await assertInert();
+    await page.fill('#query-input', 'nothingmatchesthis');
+    await page.press('#query-input', 'Enter');
+    await page.waitForSelector('.nimbo-noresults');
+    await screenshot('query-no-results');
+  });
+
+  test('markup in a document, its ID, an index name, a mapping and an error is shown as text', async () => {
+    await go(`/indexes/${INDEX}/query?q=hostile`);
+    await page.waitForSelector('.nimbo-hit');
+    assert.equal(await page.textContent('.nimbo-hit-id'), HOSTILE_ID);
+    const fields = await page.locator('.nimbo-hit-fields').first().innerText();
+    assert.ok(fields.includes(HOSTILE_DOC.title), fields);
+    assert.ok(fields.includes(HOSTILE_DOC.body), fields);
+    await page.locator('.nimbo-explain-toggle').first().click();
+    await page.locator('.nimbo-explanation .nimbo-tree-message').first().waitFor();
+    await assertInert();
+
+    const mapping = {
+      types: { [HOSTILE_INDEX]: { enabled: true, dynamic: true } },
+      analysis: { analyzers: { "<script>window.__pwned='mapping'</script>": { type: 'custom', tokenizer: 'unicode' } } },
+    };
+    assert.equal((await api('PUT', `/api/${encodeURIComponent(HOSTILE_INDEX)}`, mapping)).status, 200);
+    await go('/indexes/');
+    await page.waitForSelector('.nimbo-index-link');
+    assert.ok((await page.locator('.nimbo-index-link').allTextContents()).includes(HOSTILE_INDEX));
+    await page.click(`.nimbo-index-link:text-is("${HOSTILE_INDEX}")`);
+    await page.waitForSelector('#doc-count');
+    assert.equal(await page.textContent('.nimbo-index-name'), HOSTILE_INDEX);
+    await openTab('Mapping');
+    await page.waitForSelector('#mapping-json');
+    assert.ok((await page.textContent('#mapping-json')).includes("<script>window.__pwned='mapping'</script>"));
+    await assertInert();
+
+    await go(`/indexes/${encodeURIComponent('<img src=x onerror=window.__pwned=missing>')}`);
+    await page.waitForSelector('.nimbo-error');
+    assert.ok((await page.textContent('.nimbo-error')).includes("no such index '<img src=x onerror=window.__pwned=missing>'"));
+    await screenshot('error-state');
+    await assertInert();
+  });
+
+  test('a document is deleted through the form', async () => {
+    await go(`/indexes/${INDEX}/deleteDoc`);
+    await page.fill('#delete-doc-id', 'dog-2');
+    await page.click('#delete-doc');
+    await page.waitForSelector('.nimbo-done');
+    await screenshot('delete-document');
+    assert.equal((await api('GET', `/api/${INDEX}/dog-2`)).status, 404);
+    await openTab('Summary');
+    await page.waitForFunction(() => document.querySelector('#doc-count')?.textContent.trim() === '14');
+  });
+
+  test('the monitor plots live rates from the diagnostic variables', async () => {
+    await go('/monitor/');
+    await page.waitForSelector('#chart-updates svg path.path', { state: 'attached' });
+    const samples = async () => Number(await page.textContent('#monitor-samples'));
+    // The highest point of any line on the updates chart, in chart pixels
+    // from the top: the chart's height while every rate is 0.
+    const peak = () => page.evaluate(() => Math.min(...[...document.querySelectorAll('#chart-updates svg path.path')]
+      .flatMap((p) => [...(p.getAttribute('d') || '').matchAll(/[ML][\d.]+,([\d.]+)/g)].map((m) => Number(m[1])))));
+    const before = await samples();
+    assert.equal(await peak(), 140, 'updates plotted before any were made');
+    for (let i = 0; i < 20; i++) {
+      await api('PUT', `/api/${INDEX}/monitor-${i}`, { title: 'monitored' });
+    }
+    await page.waitForFunction((n) => Number(document.querySelector('#monitor-samples').textContent) >= n + 3, before);
+    assert.ok(await peak() < 140, 'the updates chart does not show the updates');
+    assert.ok((await page.locator('#chart-alloc svg path.path').count()) > 0);
+    assert.match(await page.textContent('#chart-alloc .nimbo-current'), /[1-9][\d.]* (KiB|MiB|GiB)/);
+    assert.match(await page.textContent('.nimbo-legend'), new RegExp(INDEX));
+    await screenshot('monitor');
+    await assertInert();
+  });
+
+  test('an index is deleted from the list after confirming', async () => {
+    await go('/indexes/');
+    const row = page.locator('.nimbo-index-row', { has: page.locator(`.nimbo-index-link:text-is("${INDEX}")`) });
+    await row.locator('.nimbo-delete-index').click();
+    await page.waitForSelector('.nimbo-confirm');
+    assert.ok((await page.textContent('.nimbo-confirm-message')).includes(INDEX));
+    await screenshot('delete-index-confirm');
+    await page.click('.nimbo-confirm');
+    await row.waitFor({ state: 'detached' });
+    assert.ok(!(await api('GET', '/api')).json().indexes.includes(INDEX));
+    await assertInert();
+  });
+});

@@ -1,0 +1,70 @@
+// Server calls of the interface. Every call resolves to the response's data
+// or rejects with the text to show: the server's plain-text message for a
+// failed call, or a description of why there was no answer at all.
+(function () {
+  'use strict';
+
+  angular.module('nimbo')
+    .factory('failureText', function () {
+      return function (response) {
+        if (!response || response.status <= 0) {
+          return 'The server could not be reached. Is nimbo-explorer running?';
+        }
+        var body = response.data;
+        if (typeof body === 'string' && body.trim() !== '') {
+          return body.trim();
+        }
+        if (body && typeof body === 'object') {
+          return JSON.stringify(body);
+        }
+        return 'The server answered ' + response.status + (response.statusText ? ' ' + response.statusText : '') + '.';
+      };
+    })
+    .factory('nimboApi', ['$http', '$q', 'failureText', function ($http, $q, failureText) {
+      function call(config) {
+        // Error bodies are plain text; never let a body that merely looks
+        // like JSON be parsed when the server did not say it is JSON.
+        config.transformResponse = function (data, headers) {
+          var type = headers('Content-Type') || '';
+          if (typeof data === 'string' && type.indexOf('application/json') === 0) {
+            return JSON.parse(data);
+          }
+          return data;
+        };
+        return $http(config).then(
+          function (response) { return response.data; },
+          function (response) { return $q.reject(failureText(response)); });
+      }
+
+      function path(indexName, docID) {
+        var url = '/api/' + encodeURIComponent(indexName);
+        if (docID !== undefined) {
+          url += '/' + encodeURIComponent(docID);
+        }
+        return url;
+      }
+
+      return {
+        listIndexes: function () {
+          return call({method: 'GET', url: '/api'}).then(function (data) { return data.indexes || []; });
+        },
+        getIndex: function (name) { return call({method: 'GET', url: path(name)}); },
+        createIndex: function (name, mapping) { return call({method: 'PUT', url: path(name), data: mapping}); },
+        deleteIndex: function (name) { return call({method: 'DELETE', url: path(name)}); },
+        count: function (name) {
+          return call({method: 'GET', url: path(name) + '/_count'}).then(function (data) { return data.count; });
+        },
+        fields: function (name) {
+          return call({method: 'GET', url: path(name) + '/_fields'}).then(function (data) { return data.fields || []; });
+        },
+        indexDocument: function (name, id, documentText) {
+          return call({method: 'PUT', url: path(name, id), data: documentText,
+            headers: {'Content-Type': 'application/json'},
+            transformRequest: angular.identity});
+        },
+        deleteDocument: function (name, id) { return call({method: 'DELETE', url: path(name, id)}); },
+        search: function (name, request) { return call({method: 'POST', url: path(name) + '/_search', data: request}); },
+        vars: function () { return call({method: 'GET', url: '/debug/vars'}); }
+      };
+    }]);
+})();
