@@ -13,7 +13,7 @@ import { startExplorer } from './explorer.mjs';
 
 const OUT = process.env.NIMBO_BROWSER_OUT || join(process.cwd(), 'browser-screenshots');
 const INDEX = 'articles';
-const ANALYZER = 'folded_words';
+const ANALYZER = 'plain_words';
 // Markup that would run or render if any value were inserted as HTML. Each
 // payload sets window.__pwned to say where it got through.
 const HOSTILE_ID = '<img src=x onerror="window.__pwned=\'id\'">';
@@ -91,40 +91,73 @@ describe('web interface', () => {
     await page.click('#new-index');
     await page.waitForURL(/\/indexes\/_new$/);
     await page.fill('#new-index-name', INDEX);
-    await page.click('.nimbo-mapping-editor .nav-tabs a:text-is("Analysis")');
+    const editorTab = (title) => page.click(`.nimbo-mapping-editor .nav-tabs a:text-is("${title}")`);
+    await editorTab('Analysis');
+
+    // A word list, a stop filter over it, and an analyzer using the filter.
+    await page.click('#components-token_maps .nimbo-add-component');
+    await page.fill('#wordListName', 'noise');
+    await page.fill('#wordListNewWord', 'the a');
+    await page.press('#wordListNewWord', 'Enter');
+    await page.click('.modal-footer .btn-primary');
+    await page.waitForSelector('#wordListName', { state: 'detached' });
+    assert.match(await page.textContent('#components-token_maps'), /noise\s+2 words/);
+
+    await page.click('#components-token_filters .nimbo-add-component');
+    await page.fill('#tokenFilter-name', 'drop_noise');
+    await page.selectOption('#tokenFilter-type', { label: 'stop_tokens' });
+    await page.selectOption('#stop_token_map', { label: 'noise' });
+    await page.click('#tokenFilter-save');
+    await page.waitForSelector('#tokenFilter-name', { state: 'detached' });
+
     await page.click('#components-analyzers .nimbo-add-component');
-    await page.waitForSelector('#analyzer-name');
     await page.fill('#analyzer-name', ANALYZER);
     await page.selectOption('#analyzer-tokenizer', { label: 'whitespace' });
-    await page.selectOption('#analyzer-add-tokenfilter', { label: 'to_lower' });
+    for (const filter of ['to_lower', 'drop_noise']) {
+      await page.selectOption('#analyzer-add-tokenfilter', { label: filter });
+      await page.click('#analyzer-add-tokenfilter-button');
+    }
+    await page.fill('#analyzer-sample', 'The Quick <b>FOX</b> a Jumps');
+    // The server's tokens for the analyzer as it stands in the dialog, shown
+    // as text: the markup is a term, not an element.
+    const tokens = () => page.evaluate(() => [...document.querySelectorAll('.nimbo-tokens tbody tr')]
+      .map((row) => [...row.children].slice(0, 2).map((cell) => cell.textContent.trim()).join(':')).join('|'));
+    await page.waitForFunction(() => document.querySelectorAll('.nimbo-tokens tbody tr').length === 3);
+    assert.equal(await tokens(), '2:quick|3:<b>fox</b>|5:jumps');
+    // Taking the stop filter out brings the stop words back.
+    await page.click('.nimbo-analyzer-dialog .nimbo-ordered li:has-text("drop_noise") button.close');
+    await page.waitForFunction(() => document.querySelectorAll('.nimbo-tokens tbody tr').length === 5);
+    await page.selectOption('#analyzer-add-tokenfilter', { label: 'drop_noise' });
     await page.click('#analyzer-add-tokenfilter-button');
-    await page.fill('#analyzer-sample', 'Quick <b>FOX</b> Jumps');
-    // The server's tokens for the analyzer as it stands in the dialog,
-    // shown as text: the markup is a term, not an element.
-    await page.waitForFunction(() => {
-      const terms = [...document.querySelectorAll('.nimbo-tokens .nimbo-term code')].map((c) => c.textContent);
-      return terms.join('|') === 'quick|<b>fox</b>|jumps';
-    });
+    await page.waitForFunction(() => document.querySelectorAll('.nimbo-tokens tbody tr').length === 3);
     await screenshot('mapping-editor-analyzer');
     await page.click('#analyzer-save');
     await page.waitForSelector('#analyzer-name', { state: 'detached' });
-    assert.match(await page.textContent('#components-analyzers'), new RegExp(`${ANALYZER}\\s+whitespace → to_lower`));
+    assert.match(await page.textContent('#components-analyzers'), new RegExp(`${ANALYZER}\\s+whitespace → to_lower → drop_noise`));
 
-    await page.click('.nimbo-mapping-editor .nav-tabs a:text-is("Settings")');
-    await page.selectOption('#mapping-default-analyzer', { label: ANALYZER });
-    await page.click('.nimbo-mapping-editor .nav-tabs a:text-is("JSON")');
-    const sent = JSON.parse(await page.textContent('#mapping-editor-json'));
-    assert.equal(sent.default_analyzer, ANALYZER);
-    assert.deepEqual(sent.analysis.analyzers[ANALYZER],
-      { type: 'custom', tokenizer: 'whitespace', token_filters: ['to_lower'] });
+    // The title property gets a text field analysed by the new analyzer.
+    await editorTab('Document mapping');
+    await page.fill('.nimbo-new-property', 'title');
+    await page.press('.nimbo-new-property', 'Enter');
+    await page.click('.nimbo-property button:text-is("+ text field")');
+    await page.selectOption('.nimbo-fields tbody tr td:nth-child(3) select', { label: ANALYZER });
     await screenshot('mapping-editor');
+
+    await editorTab('JSON');
+    const sent = JSON.parse(await page.textContent('#mapping-editor-json'));
+    assert.deepEqual(sent.analysis.analyzers[ANALYZER],
+      { type: 'custom', tokenizer: 'whitespace', token_filters: ['to_lower', 'drop_noise'] });
+    assert.deepEqual(sent.analysis.token_filters.drop_noise, { type: 'stop_tokens', stop_token_map: 'noise' });
+    assert.deepEqual(sent.analysis.token_maps.noise, { type: 'custom', tokens: ['the', 'a'] });
+    assert.deepEqual(sent.default_mapping.properties.title.fields, [{ type: 'text', analyzer: ANALYZER, store: true,
+      index: true, include_in_all: true, docvalues: true, include_term_vectors: true }]);
 
     await page.click('#create-index');
     await page.waitForURL(new RegExp(`/indexes/${INDEX}$`));
     await page.waitForFunction(() => document.querySelector('#doc-count')?.textContent.trim() === '0');
     const stored = (await api('GET', `/api/${INDEX}`)).json();
-    assert.equal(stored.mapping.default_analyzer, ANALYZER);
-    assert.equal(stored.mapping.analysis.analyzers[ANALYZER].tokenizer, 'whitespace');
+    assert.equal(stored.mapping.default_mapping.properties.title.fields[0].analyzer, ANALYZER);
+    assert.deepEqual(stored.mapping.analysis.token_filters.drop_noise, sent.analysis.token_filters.drop_noise);
     await assertInert();
   });
 

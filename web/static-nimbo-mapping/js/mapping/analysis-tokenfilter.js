@@ -7,16 +7,15 @@
   var OWN_FORMS = ['dict_compound', 'edge_ngram', 'elision', 'keyword_marker', 'length', 'ngram',
     'normalize_unicode', 'shingle', 'stop_tokens', 'truncate_token'];
 
+  // Word-list keys are left out: the picker then offers a choice instead of
+  // an empty name.
   var DEFAULTS = {
-    dict_compound: {dict_token_map: '', min_word_size: 5, min_subword_size: 2, max_subword_size: 15, only_longest_match: false},
+    dict_compound: {min_word_size: 5, min_subword_size: 2, max_subword_size: 15, only_longest_match: false},
     edge_ngram: {min: 1, max: 3, back: false},
-    elision: {articles_token_map: ''},
-    keyword_marker: {keywords_token_map: ''},
     length: {min: 0, max: 0},
     ngram: {min: 1, max: 3},
     normalize_unicode: {form: 'nfc'},
     shingle: {min: 2, max: 2, output_original: false, separator: ' ', filler: '_'},
-    stop_tokens: {stop_token_map: ''},
     truncate_token: {length: 10}
   };
 
