@@ -5,6 +5,7 @@
 #include "analysis/builtins/register_builtins.h"
 #include "index/tessel/tessel.h"
 #include "nimbo/index_stats.h"
+#include "search/highlight/register_highlight_components.h"
 #include "util/diagnostic_vars.h"
 
 namespace nimbo {
@@ -15,6 +16,7 @@ constexpr int kAnalysisWorkers = 4;
 Configuration& build() {
   const auto start = std::chrono::steady_clock::now();
   analysis::builtins::RegisterBuiltinComponents();
+  search::RegisterHighlightComponents();
   tessel::RegisterTessel();
   // Never destroyed: workers and engines may still use the queue while
   // the process exits.

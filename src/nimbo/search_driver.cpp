@@ -9,7 +9,9 @@
 
 #include "analysed/document.h"
 #include "document/field_list_document.h"
+#include "nimbo/config.h"
 #include "nimbo/error_code.h"
+#include "registry/cache.h"
 #include "search/collector/top_n_collector.h"
 #include "search/search_context.h"
 
@@ -59,21 +61,35 @@ std::optional<boost::json::value> storedValue(const analysed::Field& field) {
 
 }  // namespace
 
-Status LoadAndHighlightFields(search::DocumentMatch& hit, const SearchRequest& request,
-                              index::IndexReader& reader) {
-  if (!request.Fields || request.Fields->empty()) return {};
+Status LoadAndHighlightFields(search::DocumentMatch& hit, const SearchRequest& request, index::IndexReader& reader,
+                              const search::Highlighter* highlighter, search::HighlightScratch& scratch) {
+  const bool wantsFields = request.Fields && !request.Fields->empty();
+  if (!wantsFields && highlighter == nullptr) return {};
   auto document = reader.StoredDocument(hit.ID);
   if (!document || *document == nullptr) return Fail(ErrorCode::kReadInconsistency);
-  std::vector<std::string_view> names;
-  std::set<std::string_view> seen;
-  for (const auto& name : *request.Fields) {
-    if (seen.insert(name).second) names.push_back(name);
+  if (wantsFields) {
+    std::vector<std::string_view> names;
+    std::set<std::string_view> seen;
+    for (const auto& name : *request.Fields) {
+      if (seen.insert(name).second) names.push_back(name);
+    }
+    for (std::string_view name : names) {
+      (*document)->VisitFields([&](analysed::Field& field) {
+        if (name != "*" && name != field.Name()) return;
+        if (auto value = storedValue(field)) hit.AddFieldValue(field.Name(), std::move(*value));
+      });
+    }
   }
-  for (std::string_view name : names) {
-    (*document)->VisitFields([&](analysed::Field& field) {
-      if (name != "*" && name != field.Name()) return;
-      if (auto value = storedValue(field)) hit.AddFieldValue(field.Name(), std::move(*value));
-    });
+  if (highlighter == nullptr) return {};
+  if (request.Highlight && request.Highlight->Fields) {
+    for (const auto& field : *request.Highlight->Fields) {
+      highlighter->BestFragmentsInField(hit, **document, field, 1, scratch);
+    }
+    return {};
+  }
+  // Highlighting adds fragments, never locations, so the walk is safe.
+  for (const auto& [field, terms] : hit.Locations) {
+    highlighter->BestFragmentsInField(hit, **document, field, 1, scratch);
   }
   return {};
 }
@@ -165,18 +181,23 @@ Result<SearchResult> RunSearch(const search::CallContext& ctx, SearchRequest& re
     return finish(Fail(collected.error()));
   }
 
+  std::shared_ptr<const search::Highlighter> highlighter;
   if (request.Highlight) {
-    // No highlighter is registered yet, so every style names none.
-    const std::string style = request.Highlight->Style.value_or("html");
-    turnBack();
-    return finish(Fail(fmt::format("no highlighter named `{}` registered", style)));
+    const std::string& style = request.Highlight->Style ? *request.Highlight->Style : Config().DefaultHighlighter;
+    auto named = registry::ProcessCache().Named<search::Highlighter>(style);
+    if (!named) {
+      turnBack();
+      return finish(Fail(named.error()));
+    }
+    highlighter = std::move(*named);
   }
 
   SearchResult result;
   result.Hits.reserve(collector->Results().size());
+  search::HighlightScratch scratch;
   for (search::DocumentMatch* hit : collector->Results()) {
     if (!target.indexName.empty()) hit->Index = target.indexName;
-    if (auto loaded = LoadAndHighlightFields(*hit, request, target.reader); !loaded) {
+    if (auto loaded = LoadAndHighlightFields(*hit, request, target.reader, highlighter.get(), scratch); !loaded) {
       turnBack();
       return finish(Fail(loaded.error()));
     }

@@ -13,6 +13,7 @@
 #include "nimbo/search_result.h"
 #include "search/call_context.h"
 #include "search/collector.h"
+#include "search/highlight/highlighter.h"
 #include "search/searcher.h"
 
 namespace nimbo {
@@ -30,9 +31,11 @@ struct SearchTarget {
 Result<SearchResult> RunSearch(const search::CallContext& ctx, SearchRequest& request, const SearchTarget& target);
 
 // Fills a hit's stored fields ("fields", "*" for all) from its stored
-// document. Highlighting arrives with the highlighters.
-Status LoadAndHighlightFields(search::DocumentMatch& hit, const SearchRequest& request,
-                              index::IndexReader& reader);
+// document and, with a highlighter, the best fragment of each highlighted
+// field: the request's highlight fields, else every field the hit has
+// term locations in. `scratch` is reused from hit to hit.
+Status LoadAndHighlightFields(search::DocumentMatch& hit, const SearchRequest& request, index::IndexReader& reader,
+                              const search::Highlighter* highlighter, search::HighlightScratch& scratch);
 
 // Bytes the search is expected to need, offered to the caller's start hook
 // before any hit is collected.

@@ -27,6 +27,22 @@ DecodedRune DecodeRune(std::string_view s) {
   return {rune, length, true};
 }
 
+DecodedRune DecodeLastRune(std::string_view s) {
+  const size_t end = s.size();
+  if (static_cast<unsigned char>(s[end - 1]) < 0x80) return {static_cast<unsigned char>(s[end - 1]), 1, true};
+  // A character is at most four bytes: find the lead byte among the last
+  // four and accept it only when its encoding ends exactly at `end`.
+  const size_t lowest = end >= 4 ? end - 4 : 0;
+  for (size_t start = end - 1;; --start) {
+    if ((static_cast<unsigned char>(s[start]) & 0xC0) != 0x80) {
+      const DecodedRune d = DecodeRune(s.substr(start));
+      if (d.valid && start + d.length == end) return d;
+      return {};
+    }
+    if (start == lowest) return {};
+  }
+}
+
 bool ValidUtf8(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {

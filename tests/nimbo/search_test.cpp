@@ -5,6 +5,7 @@
 // 1/sqrt(sum of squared leaf weights) below compound queries, coord for
 // disjunctions), never by calling the scorers.
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,12 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "mapping/index_mapping_impl.h"
-#include "nimbo/config.h"
 #include "nimbo/index_impl.h"
 #include "nimbo/search_request.h"
+#include "search_fixture.h"
 #include "util/json_parse.h"
-#include "util/json_writer.h"
 
 namespace nimbo {
 namespace {
@@ -57,10 +56,7 @@ double fieldWeight(int freq, int length, int docFreq) { return std::sqrt(freq) *
 class SearchTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    Config();
-    auto mapping = mapping::ParseIndexMapping(kMapping, {});
-    ASSERT_TRUE(mapping) << mapping.error().message();
-    auto index = IndexImpl::Create("", *mapping, "tessel", "karst", {});
+    auto index = NewMemoryIndex(kMapping);
     ASSERT_TRUE(index) << index.error().message();
     index_ = std::move(*index).release();
     for (const auto& doc : kDocs) {
@@ -77,18 +73,7 @@ class SearchTest : public ::testing::Test {
   }
 
   // The search's result as JSON, or the error text.
-  static boost::json::value search(const std::string& body) {
-    auto json = ParseJson(body);
-    EXPECT_TRUE(json) << body;
-    auto request = SearchRequest::FromJson(*json);
-    if (!request) return boost::json::value(request.error().message());
-    if (auto valid = request->Validate(); !valid) return boost::json::value(valid.error().message());
-    auto result = index_->Search(*request);
-    if (!result) return boost::json::value(result.error().message());
-    JsonWriter w;
-    result->WriteJson(w);
-    return boost::json::parse(w.str());
-  }
+  static boost::json::value search(const std::string& body) { return SearchAsJson(*index_, body); }
 
   static std::vector<std::string> ids(const boost::json::value& result) {
     std::vector<std::string> out;
