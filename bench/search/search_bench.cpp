@@ -10,7 +10,9 @@
 //       searches a running explorer from N keep-alive clients
 //
 // Queries are written as JSON queries: a term query, a conjunction and a
-// disjunction (min 1) of two term queries, a phrase query. With
+// disjunction (min 1) of two term queries, a phrase query, and the term
+// queries again with each hit's description highlighted (the index stores
+// descriptions for that; an index built before must be rebuilt). With
 // --query-string the same set is written in the query-string syntax
 // (description:a, +description:a +description:b, description:a
 // description:b, description:"a b"), and the in-process run also reports
@@ -95,6 +97,19 @@ Result<Options> parseOptions(int argc, char** argv) {
 
 constexpr std::string_view kIndexName = "packages";
 constexpr std::string_view kField = "description";
+// The term queries again, each hit with the best fragment of its
+// description marked.
+constexpr char kHighlightClass[] = "highlight";
+constexpr std::string_view kHighlightMembers = R"(,"highlight":{"style":"html","fields":["description"]})";
+
+// The benchmark mapping with descriptions stored, which highlighting
+// reads. No other class reads stored values, so their figures stay
+// comparable with those of indexes without them.
+std::string searchMapping() {
+  boost::json::value mapping = boost::json::parse(kBenchMapping);
+  mapping.at("default_mapping").at("properties").at(kField).at("fields").at(0).as_object()["store"] = true;
+  return boost::json::serialize(mapping);
+}
 
 std::string term(std::string_view word) {
   return fmt::format(R"({{"term":{},"field":"{}"}})", boost::json::serialize(boost::json::string(word)), kField);
@@ -135,27 +150,38 @@ struct QueryClass {
   std::vector<std::string> strings;  // the query strings, in query-string mode
 };
 
+// Reads the queries of `file`.txt into a class named `name`, each request
+// with `members` (more request members, each with a leading comma) after
+// its size.
+Status addClass(const fs::path& dir, const char* file, const char* name, std::string_view members,
+                bool asQueryStrings, std::vector<QueryClass>& classes) {
+  const fs::path path = dir / (std::string(file) + ".txt");
+  std::ifstream in(path);
+  if (!in) return Fail(fmt::format("cannot read {}", path.string()));
+  QueryClass& c = classes.emplace_back();
+  c.name = name;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream split(line);
+    std::vector<std::string> words;
+    for (std::string w; split >> w;) words.push_back(w);
+    if (words.empty()) continue;
+    if (!asQueryStrings) {
+      c.bodies.push_back(fmt::format(R"({{"query":{},"size":10{}}})", queryJson(file, words), members));
+      continue;
+    }
+    c.strings.push_back(queryString(file, words));
+    c.bodies.push_back(fmt::format(R"({{"query":{{"query":{}}},"size":10{}}})",
+                                   boost::json::serialize(boost::json::string(c.strings.back())), members));
+  }
+  return {};
+}
+
 Result<std::vector<QueryClass>> loadQueries(const fs::path& dir, bool asQueryStrings) {
   std::vector<QueryClass> classes;
   for (const char* kind : {"term", "and", "or", "phrase"}) {
-    std::ifstream in(dir / (std::string(kind) + ".txt"));
-    if (!in) return Fail(fmt::format("cannot read {}", (dir / (std::string(kind) + ".txt")).string()));
-    QueryClass& c = classes.emplace_back();
-    c.name = kind;
-    for (std::string line; std::getline(in, line);) {
-      std::istringstream split(line);
-      std::vector<std::string> words;
-      for (std::string w; split >> w;) words.push_back(w);
-      if (words.empty()) continue;
-      if (!asQueryStrings) {
-        c.bodies.push_back(fmt::format(R"({{"query":{},"size":10}})", queryJson(kind, words)));
-        continue;
-      }
-      c.strings.push_back(queryString(kind, words));
-      c.bodies.push_back(fmt::format(R"({{"query":{{"query":{}}},"size":10}})",
-                                     boost::json::serialize(boost::json::string(c.strings.back()))));
-    }
+    NIMBO_RETURN_IF_ERROR(addClass(dir, kind, kind, "", asQueryStrings, classes));
   }
+  NIMBO_RETURN_IF_ERROR(addClass(dir, "term", kHighlightClass, kHighlightMembers, asQueryStrings, classes));
   return classes;
 }
 
@@ -173,7 +199,7 @@ void report(std::string_view label, std::string_view name, std::vector<double>& 
 Status build(const Options& options) {
   NIMBO_ASSIGN_OR_RETURN(auto corpus, CorpusReader::Open(options.corpus));
   const fs::path path = options.dir / kIndexName;
-  NIMBO_ASSIGN_OR_RETURN(auto index, CreateBenchIndex(path, true));
+  NIMBO_ASSIGN_OR_RETURN(auto index, CreateBenchIndex(path, true, searchMapping()));
   NIMBO_ASSIGN_OR_RETURN(const Indexed indexed, IndexCorpus(*index, corpus, 1000, options.limit));
   if (!WaitForMergingToSettle(*index, path / "store", std::chrono::seconds(3), std::chrono::minutes(5))) {
     return Fail("merging did not settle within five minutes");
@@ -227,6 +253,9 @@ Status inprocess(const Options& options) {
         NIMBO_ASSIGN_OR_RETURN(auto result, index->Search(request));
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         roundHits += result.Total;
+        if (c.name == kHighlightClass && !result.Hits.empty() && result.Hits.front().Fragments.empty()) {
+          return Fail("a highlighted hit without fragments: the index holds no stored descriptions; run with --rebuild");
+        }
         if (round == 0) continue;
         ms.push_back(elapsed * 1e3);
         seconds += elapsed;

@@ -47,8 +47,9 @@ Result<std::string> CorpusDocID(const boost::json::value& document) {
   return std::string(name->as_string());
 }
 
-Result<std::unique_ptr<IndexImpl>> CreateBenchIndex(const fs::path& path, bool unsafeBatches) {
-  NIMBO_ASSIGN_OR_RETURN(auto mapping, mapping::ParseIndexMapping(kBenchMapping, Config().TokenMapDirectory));
+Result<std::unique_ptr<IndexImpl>> CreateBenchIndex(const fs::path& path, bool unsafeBatches,
+                                                    std::string_view mappingJson) {
+  NIMBO_ASSIGN_OR_RETURN(auto mapping, mapping::ParseIndexMapping(mappingJson, Config().TokenMapDirectory));
   boost::json::object config;
   if (unsafeBatches) config["unsafe_batch"] = true;
   return IndexImpl::Create(path.string(), std::move(mapping), Config().DefaultIndexType, Config().DefaultKVStore,

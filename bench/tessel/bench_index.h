@@ -39,9 +39,11 @@ class CorpusReader {
 // A corpus document's ID: its "name".
 Result<std::string> CorpusDocID(const boost::json::value& document);
 
-// A new index at `path` with the benchmark mapping. With `unsafeBatches`,
-// a batch returns once it is visible instead of once it is on disk.
-Result<std::unique_ptr<IndexImpl>> CreateBenchIndex(const std::filesystem::path& path, bool unsafeBatches);
+// A new index at `path` with `mapping` (JSON), the benchmark mapping unless
+// given. With `unsafeBatches`, a batch returns once it is visible instead
+// of once it is on disk.
+Result<std::unique_ptr<IndexImpl>> CreateBenchIndex(const std::filesystem::path& path, bool unsafeBatches,
+                                                    std::string_view mapping = kBenchMapping);
 
 struct Indexed {
   uint64_t docs = 0;
