@@ -25,17 +25,14 @@ Result<std::unique_ptr<GeoBoundingBoxQuery>> GeoBoundingBoxQuery::Decode(const b
 }
 
 std::vector<GeoBoundingBoxQuery::Box> GeoBoundingBoxQuery::Boxes() const {
-  if (bottomRight_.Lon < topLeft_.Lon) {
-    return {Box{geo::kMinLon, bottomRight_.Lat, bottomRight_.Lon, topLeft_.Lat},
-            Box{topLeft_.Lon, bottomRight_.Lat, geo::kMaxLon, topLeft_.Lat}};
-  }
-  return {Box{topLeft_.Lon, bottomRight_.Lat, bottomRight_.Lon, topLeft_.Lat}};
+  return geoBoxesForCorners(topLeft_.Lon, topLeft_.Lat, bottomRight_.Lon, bottomRight_.Lat);
 }
 
-Result<std::unique_ptr<search::Searcher>> GeoBoundingBoxQuery::Searcher(index::IndexReader&,
-                                                                        const mapping::IndexMapping&,
-                                                                        const SearcherOptions&) const {
-  return Fail(UnsupportedQueryError("geo bounding box"));
+Result<std::unique_ptr<search::Searcher>> GeoBoundingBoxQuery::Searcher(index::IndexReader& reader,
+                                                                        const mapping::IndexMapping& mapping,
+                                                                        const SearcherOptions& options) const {
+  return boxSearcher(reader, topLeft_.Lon, topLeft_.Lat, bottomRight_.Lon, bottomRight_.Lat, SearchField(mapping),
+                     Boost(), options, true);
 }
 
 void GeoBoundingBoxQuery::WriteJson(JsonWriter& w) const {

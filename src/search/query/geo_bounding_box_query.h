@@ -9,6 +9,7 @@
 
 #include "geo/geo.h"
 #include "search/query/query.h"
+#include "search/searcher/geo_bounding_box_searcher.h"
 
 namespace nimbo::search {
 
@@ -25,9 +26,7 @@ class GeoBoundingBoxQuery final : public Query, public BoostableQuery, public Fi
   geo::Point BottomRight() const { return bottomRight_; }
 
   // The boxes to search: one, or two split at the 180° meridian.
-  struct Box {
-    double MinLon, MinLat, MaxLon, MaxLat;
-  };
+  using Box = GeoBox;
   std::vector<Box> Boxes() const;
 
   Result<std::unique_ptr<search::Searcher>> Searcher(index::IndexReader& reader, const mapping::IndexMapping& mapping,

@@ -4,6 +4,7 @@
 
 #include "search/query/geo_query_point.h"
 #include "search/query/member_decoder.h"
+#include "search/searcher/geo_bounded_polygon_searcher.h"
 #include "util/json_writer.h"
 #include "util/text_form.h"
 
@@ -28,10 +29,10 @@ Result<std::unique_ptr<GeoBoundingPolygonQuery>> GeoBoundingPolygonQuery::Decode
   return query;
 }
 
-Result<std::unique_ptr<search::Searcher>> GeoBoundingPolygonQuery::Searcher(index::IndexReader&,
-                                                                            const mapping::IndexMapping&,
-                                                                            const SearcherOptions&) const {
-  return Fail(UnsupportedQueryError("geo polygon"));
+Result<std::unique_ptr<search::Searcher>> GeoBoundingPolygonQuery::Searcher(index::IndexReader& reader,
+                                                                            const mapping::IndexMapping& mapping,
+                                                                            const SearcherOptions& options) const {
+  return NewGeoBoundedPolygonSearcher(reader, points_, SearchField(mapping), Boost(), options);
 }
 
 void GeoBoundingPolygonQuery::WriteJson(JsonWriter& w) const {

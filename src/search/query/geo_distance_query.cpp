@@ -2,6 +2,7 @@
 
 #include "search/query/geo_query_point.h"
 #include "search/query/member_decoder.h"
+#include "search/searcher/geo_point_distance_searcher.h"
 #include "util/json_writer.h"
 
 namespace nimbo::search {
@@ -20,10 +21,12 @@ Result<std::unique_ptr<GeoDistanceQuery>> GeoDistanceQuery::Decode(const boost::
   return query;
 }
 
-Result<std::unique_ptr<search::Searcher>> GeoDistanceQuery::Searcher(index::IndexReader&,
-                                                                     const mapping::IndexMapping&,
-                                                                     const SearcherOptions&) const {
-  return Fail(UnsupportedQueryError("geo distance"));
+Result<std::unique_ptr<search::Searcher>> GeoDistanceQuery::Searcher(index::IndexReader& reader,
+                                                                     const mapping::IndexMapping& mapping,
+                                                                     const SearcherOptions& options) const {
+  NIMBO_ASSIGN_OR_RETURN(const double meters, geo::ParseDistance(distance_));
+  return NewGeoPointDistanceSearcher(reader, location_.Lon, location_.Lat, meters, SearchField(mapping), Boost(),
+                                     options);
 }
 
 void GeoDistanceQuery::WriteJson(JsonWriter& w) const {

@@ -246,9 +246,6 @@ TEST_F(QuerySearcherTest, TypesWithoutSearchersSaySo) {
       {R"({"min":1})", "numeric range queries are not supported by this server yet"},
       {R"({"min":"a"})", "term range queries are not supported by this server yet"},
       {R"({"start":"2020-01-01"})", "date range queries are not supported by this server yet"},
-      {R"({"top_left":[0,1],"bottom_right":[1,0]})", "geo bounding box queries are not supported by this server yet"},
-      {R"({"location":[0,1],"distance":"1km"})", "geo distance queries are not supported by this server yet"},
-      {R"({"polygon_points":[[0,1]]})", "geo polygon queries are not supported by this server yet"},
       // A number in a query string is also matched as a number.
       {R"({"query":"quick 42"})", "numeric range queries are not supported by this server yet"},
       // Matching with a fuzziness hands each term to a fuzzy query.

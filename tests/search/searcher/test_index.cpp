@@ -11,12 +11,25 @@
 
 namespace nimbo::search::testing {
 
-TestIndex::TestIndex() {
-  auto created = IndexImpl::Create("", mapping::NewIndexMapping(), Config().DefaultIndexType,
-                                   Config().DefaultKVStore, {});
+namespace {
+
+std::unique_ptr<IndexImpl> createIndex(std::shared_ptr<mapping::IndexMapping> mapping) {
+  auto created = IndexImpl::Create("", std::move(mapping), Config().DefaultIndexType, Config().DefaultKVStore, {});
   EXPECT_TRUE(created) << created.error().message();
-  index_ = std::move(*created);
+  return created ? std::move(*created) : nullptr;
 }
+
+std::shared_ptr<mapping::IndexMapping> parsedMapping(std::string_view json) {
+  auto mapping = mapping::ParseIndexMapping(json);
+  EXPECT_TRUE(mapping) << mapping.error().message();
+  return mapping ? std::move(*mapping) : mapping::NewIndexMapping();
+}
+
+}  // namespace
+
+TestIndex::TestIndex() : index_(createIndex(mapping::NewIndexMapping())) {}
+
+TestIndex::TestIndex(std::string_view mappingJson) : index_(createIndex(parsedMapping(mappingJson))) {}
 
 TestIndex::~TestIndex() {
   EXPECT_TRUE(reader_.Close());

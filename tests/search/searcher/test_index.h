@@ -26,6 +26,8 @@ namespace nimbo::search::testing {
 class TestIndex {
  public:
   TestIndex();
+  // With the mapping of this JSON form instead of the default one.
+  explicit TestIndex(std::string_view mappingJson);
   ~TestIndex();
 
   // Indexes `json` under `id`; the next Reader() sees it.
