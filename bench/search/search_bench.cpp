@@ -9,10 +9,11 @@
 //   search_bench http --port P --queries DIR [--clients N] [--rounds R] [--query-string]
 //       searches a running explorer from N keep-alive clients
 //
-// Queries are written as JSON queries: a term query, a conjunction and a
-// disjunction (min 1) of two term queries, a phrase query, and the term
-// queries again with each hit's description highlighted (the index stores
-// descriptions for that; an index built before must be rebuilt). With
+// Queries are written as JSON queries: a match query of one word, a
+// conjunction and a disjunction (min 1) of two of them, a match-phrase
+// query, and the one-word queries again with each hit's description
+// highlighted (the index stores descriptions for that; an index built
+// before must be rebuilt). With
 // --query-string the same set is written in the query-string syntax
 // (description:a, +description:a +description:b, description:a
 // description:b, description:"a b"), and the in-process run also reports
@@ -111,17 +112,20 @@ std::string searchMapping() {
   return boost::json::serialize(mapping);
 }
 
-std::string term(std::string_view word) {
-  return fmt::format(R"({{"term":{},"field":"{}"}})", boost::json::serialize(boost::json::string(word)), kField);
+std::string jsonString(std::string_view text) { return boost::json::serialize(boost::json::string(text)); }
+
+std::string match(std::string_view word) {
+  return fmt::format(R"({{"match":{},"field":"{}"}})", jsonString(word), kField);
 }
 
-// The JSON query of one line of a class's file.
+// The JSON query of one line of a class's file. Match queries analyse their
+// text as query strings do, so both forms search for the same terms (a
+// word of the set that the analyser drops as a stop word is dropped by both).
 std::string queryJson(std::string_view kind, const std::vector<std::string>& words) {
-  if (kind == "term") return term(words.at(0));
-  if (kind == "and") return fmt::format(R"({{"conjuncts":[{},{}]}})", term(words.at(0)), term(words.at(1)));
-  if (kind == "or") return fmt::format(R"({{"disjuncts":[{},{}],"min":1}})", term(words.at(0)), term(words.at(1)));
-  return fmt::format(R"({{"terms":[{},{}],"field":"{}"}})", boost::json::serialize(boost::json::string(words.at(0))),
-                     boost::json::serialize(boost::json::string(words.at(1))), kField);
+  if (kind == "term") return match(words.at(0));
+  if (kind == "and") return fmt::format(R"({{"conjuncts":[{},{}]}})", match(words.at(0)), match(words.at(1)));
+  if (kind == "or") return fmt::format(R"({{"disjuncts":[{},{}],"min":1}})", match(words.at(0)), match(words.at(1)));
+  return fmt::format(R"({{"match_phrase":{},"field":"{}"}})", jsonString(words.at(0) + " " + words.at(1)), kField);
 }
 
 // A word on the field in the query-string syntax, its special characters
@@ -171,7 +175,7 @@ Status addClass(const fs::path& dir, const char* file, const char* name, std::st
     }
     c.strings.push_back(queryString(file, words));
     c.bodies.push_back(fmt::format(R"({{"query":{{"query":{}}},"size":10{}}})",
-                                   boost::json::serialize(boost::json::string(c.strings.back())), members));
+                                   jsonString(c.strings.back()), members));
   }
   return {};
 }
@@ -185,7 +189,8 @@ Result<std::vector<QueryClass>> loadQueries(const fs::path& dir, bool asQueryStr
   return classes;
 }
 
-// Median and 99th percentile of the latencies, in milliseconds, and the
+// Median (to 0.1 µs: the fastest classes take tens of µs) and 99th
+// percentile of the latencies, in milliseconds, and the
 // rate of the whole run.
 void report(std::string_view label, std::string_view name, std::vector<double>& ms, double queriesPerSecond,
             std::string_view note) {
@@ -193,7 +198,7 @@ void report(std::string_view label, std::string_view name, std::vector<double>& 
   const double median = ms[ms.size() / 2];
   const double p99 = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
   PrintRow(fmt::format("{} {}: median / p99 ms, queries/s", label, name),
-           fmt::format("{:.3f} / {:.3f}, {:.0f}{}", median, p99, queriesPerSecond, note));
+           fmt::format("{:.4f} / {:.3f}, {:.0f}{}", median, p99, queriesPerSecond, note));
 }
 
 Status build(const Options& options) {

@@ -65,7 +65,8 @@ Result<std::unique_ptr<search::Searcher>> BooleanQuery::Searcher(index::IndexRea
   NIMBO_ASSIGN_OR_RETURN(auto should, clause(should_.get()));
 
   if (!must && !should && !mustNot) return NewMatchNoneSearcher(reader);
-  if (!must && !mustNot) return should;
+  // Alone, the should clause is the root: nobody reads its Min().
+  if (!must && !mustNot) return WithoutSoleChildWrapper(std::move(should), options);
   if (!must && !should) {
     // Excluding from nothing would match nothing: exclude from everything.
     NIMBO_ASSIGN_OR_RETURN(must, NewMatchAllSearcher(reader, 1.0, options));

@@ -4,23 +4,16 @@
 #include "search/searcher/match_none_searcher.h"
 
 namespace nimbo::search {
-namespace {
 
-// A conjunction, or a disjunction needing at most one match, over a single
-// child adds nothing under another compound: its sum is the child's score,
-// its coord 1/1, and the parent's query norm reaches the child through it
-// all the same. Only an explanation would show the extra level, so it is
-// kept when explanations are asked for. (A match query of one word builds
-// such a disjunction; query strings put every word in one.)
-std::unique_ptr<search::Searcher> withoutSoleChildWrapper(std::unique_ptr<search::Searcher> searcher,
+// The wrapper's sum is the child's score and its coord 1/1. A match query of
+// one word builds such a disjunction; query strings put every word in one.
+std::unique_ptr<search::Searcher> WithoutSoleChildWrapper(std::unique_ptr<search::Searcher> searcher,
                                                           const SearcherOptions& options) {
   if (options.Explain) return searcher;
   auto* compound = dynamic_cast<CompoundSearcher*>(searcher.get());
   if (compound == nullptr || compound->Searchers().size() != 1 || compound->Min() > 1) return searcher;
   return compound->TakeSoleChild();
 }
-
-}  // namespace
 
 bool IsMatchNone(const search::Searcher& searcher) {
   return dynamic_cast<const MatchNoneSearcher*>(&searcher) != nullptr;
@@ -34,7 +27,7 @@ Result<std::vector<std::unique_ptr<search::Searcher>>> ChildSearchers(
   for (const auto& query : queries) {
     NIMBO_ASSIGN_OR_RETURN(auto searcher, query->Searcher(reader, mapping, options));
     if (dropMatchNone && IsMatchNone(*searcher)) continue;
-    searchers.push_back(withoutSoleChildWrapper(std::move(searcher), options));
+    searchers.push_back(WithoutSoleChildWrapper(std::move(searcher), options));
   }
   return searchers;
 }

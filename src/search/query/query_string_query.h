@@ -1,7 +1,8 @@
 #pragma once
 // A query written in the query-string syntax (query_string_parser.h). The
-// text is kept as given and parsed each time the query is validated or
-// searched; the JSON form writes the text back, not the parsed query.
+// text is parsed once, when the query is made, and kept as given: the JSON
+// form writes the text back, not the parsed query. A text that does not
+// parse makes a query that fails to validate or search with the parse error.
 
 #include <boost/json/object.hpp>
 #include <memory>
@@ -13,7 +14,7 @@ namespace nimbo::search {
 
 class QueryStringQuery final : public ValidatableQuery, public BoostableQuery {
  public:
-  explicit QueryStringQuery(std::string query) : query_(std::move(query)) {}
+  explicit QueryStringQuery(std::string query);
 
   // {"query": .., "boost": ..}
   static Result<std::unique_ptr<QueryStringQuery>> Decode(const boost::json::object& json);
@@ -29,6 +30,7 @@ class QueryStringQuery final : public ValidatableQuery, public BoostableQuery {
 
  private:
   std::string query_;
+  Result<std::unique_ptr<Query>> parsed_;
 };
 
 }  // namespace nimbo::search

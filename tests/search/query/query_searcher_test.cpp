@@ -175,11 +175,15 @@ TEST_F(QuerySearcherTest, GroupsOfOneScoreAsTheirChild) {
            R"({"conjuncts":[{"match":"brown","field":"body"},{"disjuncts":[{"term":"fox","field":"body"}],"min":1}]})",
            R"({"must":{"conjuncts":[{"match":"quick","field":"body"}]},"should":{"disjuncts":[{"match":"fox","field":"body"}]}})",
            R"({"query":"+quick fox dog^3"})",
+           R"({"query":"body:fox"})",
+           R"({"should":{"disjuncts":[{"match":"fox","field":"body"}]}})",
        }) {
     const auto plain = scores(json, false);
     EXPECT_FALSE(plain.empty()) << json;
     EXPECT_EQ(plain, scores(json, true)) << json;
   }
+  // A query string of one word scores as the term it searches.
+  EXPECT_EQ(scores(R"({"query":"body:fox"})", false), scores(R"({"term":"fox","field":"body"})", false));
   // A group of one that needs two matches matches nothing, alone or nested.
   EXPECT_EQ(scores(R"({"disjuncts":[{"disjuncts":[{"term":"fox","field":"body"}],"min":2}]})", false).size(), 0u);
 }
