@@ -1,6 +1,6 @@
 // The web interface end to end in headless chromium: creating an index with
 // the mapping editor (custom analyzer, live analysis), indexing, searching
-// with hits, fragments and explanations, paging by address, deleting a
+// with hits, highlighted fragments and explanations, paging by address, deleting a
 // document and an index, the monitor's live charts, and that markup in
 // documents, names, mappings and errors is shown as text and never runs.
 import { after, before, describe, test } from 'node:test';
@@ -220,15 +220,10 @@ describe('web interface', () => {
     assert.ok(scores.every((s) => Number(s) > 0), `scores ${scores}`);
     assert.ok(await page.locator('.nimbo-hit-fields th:text-is("title")').count() > 0);
 
-    // Fragments when the server highlights; when it cannot, the hits still
-    // show, marked as not highlighted.
-    const probe = await api('POST', `/api/${INDEX}/_search`, { query: { query: 'fox' }, highlight: {} });
-    if (probe.status === 200) {
-      assert.ok(await page.locator('.nimbo-fragment mark').count() > 0, 'no highlighted fragment shown');
-    } else {
-      assert.equal(await page.locator('.nimbo-fragment').count(), 0);
-      assert.ok(await page.isVisible('#results-summary .label-warning'));
-    }
+    // Each hit shows its highlighted title in place of the stored value.
+    const marks = await page.locator('.nimbo-fragment-row mark').allTextContents();
+    assert.ok(marks.length >= 10 && marks.every((m) => m.toLowerCase() === 'fox'), `marks ${marks}`);
+    assert.equal(await page.locator('.nimbo-hit').first().locator('th:text-is("title")').count(), 1);
 
     await page.locator('.nimbo-explain-toggle').first().click();
     const tree = page.locator('.nimbo-explanation').first();
@@ -280,6 +275,9 @@ describe('web interface', () => {
     const fields = await page.locator('.nimbo-hit-fields').first().innerText();
     assert.ok(fields.includes(HOSTILE_DOC.title), fields);
     assert.ok(fields.includes(HOSTILE_DOC.body), fields);
+    // The body's fragment: the server's mark around the match, the rest the
+    // document's markup escaped into text.
+    assert.deepEqual(await page.locator('.nimbo-fragment mark').allTextContents(), ['hostile']);
     await page.locator('.nimbo-explain-toggle').first().click();
     await page.locator('.nimbo-explanation .nimbo-tree-message').first().waitFor();
     await assertInert();
