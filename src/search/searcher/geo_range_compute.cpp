@@ -67,13 +67,24 @@ class geoRangeCompute {
     // Only cells at a precision step have a term of their own.
     const bool within = shift % geo::kGeoPrecisionStep == 0 && cellWithin(minLon, minLat, maxLon, maxLat);
     if (within || (level == geoDetailLevel && cellIntersects(minLon, minLat, maxLon, maxLat))) {
-      term_.clear();
-      numeric::AppendPrefixCodedInt64(term_, static_cast<int64_t>(start), shift);
-      if (!isIndexed_(term_)) return;
+      if (!isIndexed(start, shift)) return;
       (!within && checkBoundaries_ ? out_.OnBoundary : out_.NotOnBoundary).push_back(term_);
     } else if (level < geoDetailLevel && cellIntersects(minLon, minLat, maxLon, maxLat)) {
+      // Every point is indexed at every precision step, so a cell with a
+      // term of its own that the field lacks holds no point, and neither
+      // does any cell inside it: the walk need not go there. This keeps a
+      // wide box over a sparse field from testing hundreds of thousands of
+      // empty border cells.
+      if (shift % geo::kGeoPrecisionStep == 0 && !isIndexed(start, shift)) return;
       computeGeoRange(start, shift - 1);
     }
+  }
+
+  // Codes the cell term into term_ and tests it.
+  bool isIndexed(uint64_t start, unsigned shift) {
+    term_.clear();
+    numeric::AppendPrefixCodedInt64(term_, static_cast<int64_t>(start), shift);
+    return isIndexed_(term_);
   }
 
   bool cellWithin(double minLon, double minLat, double maxLon, double maxLat) const {

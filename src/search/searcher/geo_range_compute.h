@@ -4,8 +4,9 @@
 // such term names an aligned cell of the code space. The cover walks the
 // code space from the top, halving cells, and keeps a cell's term when the
 // cell lies inside the box, or, at the finest level it descends to, when
-// the cell merely overlaps the box; cell terms the field does not hold are
-// dropped on the way.
+// the cell merely overlaps the box. Cell terms the field does not hold are
+// dropped on the way, and the walk does not descend into a cell whose own
+// term the field lacks, since no point lies there.
 
 #include <cstdint>
 #include <string>

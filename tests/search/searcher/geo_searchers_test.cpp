@@ -63,15 +63,19 @@ struct Doc {
   std::vector<Point> points;
 };
 
-// Points spread over the globe and bunched around a few places (one at
-// the 180° meridian, one near the north pole), some documents with two
-// points, some with none.
+// Points spread over the globe, bunched around a few places (one at the
+// 180° meridian, one near the north pole) and packed tight at one, some
+// documents with two points, some with none.
 std::vector<Doc> randomCorpus() {
   std::mt19937 rng(20);
   std::uniform_real_distribution<double> unit(0, 1);
   const Point centres[] = {{10, 45}, {179, -20}, {-179, -21}, {20, 88.5}, {-70, -40}};
   auto randomPoint = [&] {
-    if (unit(rng) < 0.3) return Point{-180 + 360 * unit(rng), -90 + 180 * unit(rng)};
+    const double pick = unit(rng);
+    if (pick < 0.3) return Point{-180 + 360 * unit(rng), -90 + 180 * unit(rng)};
+    // Dense enough that the finest cells on a box's border hold points
+    // both inside and outside it.
+    if (pick < 0.5) return Point{10 + (unit(rng) - 0.5) * 0.1, 45 + (unit(rng) - 0.5) * 0.1};
     const Point c = centres[static_cast<size_t>(unit(rng) * std::size(centres))];
     Point p{c.Lon + (unit(rng) - 0.5) * 6, c.Lat + (unit(rng) - 0.5) * 6};
     p.Lon = p.Lon > 180 ? p.Lon - 360 : p.Lon < -180 ? p.Lon + 360 : p.Lon;
@@ -205,26 +209,30 @@ TEST(GeoRangeComputeTest, WholeGlobeIsTheTwoTopHalvesAndNoChecksMeansNoBorder) {
 }
 
 TEST_F(GeoSearchersTest, CellsTheFieldDoesNotHoldAreDropped) {
-  auto all = ComputeGeoRange(0, 63, 0, 30, 25, 60, true, nullptr, "loc");
-  auto held = ComputeGeoRange(0, 63, 0, 30, 25, 60, true, &reader(), "loc");
-  ASSERT_TRUE(all && held);
   Set dictionary;
   auto dict = reader().FieldDictAll("loc");
   ASSERT_TRUE(dict);
   for ((*dict)->SeekToFirst(); (*dict)->Valid(); (*dict)->Next()) dictionary.emplace((*dict)->entry().Term);
   ASSERT_TRUE((*dict)->Close());
-  for (const auto* list : {&held->OnBoundary, &held->NotOnBoundary}) {
-    for (const std::string& term : *list) EXPECT_TRUE(dictionary.contains(term));
-  }
-  auto keptOf = [&](const std::vector<std::string>& terms) {
-    size_t n = 0;
-    for (const std::string& term : terms) n += dictionary.contains(term);
-    return n;
+  auto held = [&](const std::vector<std::string>& terms) {
+    std::vector<std::string> kept;
+    for (const std::string& term : terms) {
+      if (dictionary.contains(term)) kept.push_back(term);
+    }
+    return kept;
   };
-  EXPECT_EQ(held->OnBoundary.size(), keptOf(all->OnBoundary));
-  EXPECT_EQ(held->NotOnBoundary.size(), keptOf(all->NotOnBoundary));
-  EXPECT_LT(held->OnBoundary.size() + held->NotOnBoundary.size(),
-            all->OnBoundary.size() + all->NotOnBoundary.size());
+  for (const GeoBox& box : {GeoBox{10, 40, 20, 50}, GeoBox{-100, -60, 60, 20}}) {
+    auto all = ComputeGeoRange(0, 63, box.MinLon, box.MinLat, box.MaxLon, box.MaxLat, true, nullptr, "loc");
+    auto indexed = ComputeGeoRange(0, 63, box.MinLon, box.MinLat, box.MaxLon, box.MaxLat, true, &reader(), "loc");
+    ASSERT_TRUE(all && indexed);
+    EXPECT_EQ(indexed->OnBoundary, held(all->OnBoundary)) << box.MinLon;
+    EXPECT_EQ(indexed->NotOnBoundary, held(all->NotOnBoundary)) << box.MinLon;
+    EXPECT_FALSE(indexed->NotOnBoundary.empty()) << box.MinLon;
+  }
+  // The packed points straddle longitude 10: their border cells are kept.
+  auto straddling = ComputeGeoRange(0, 63, 10, 40, 20, 50, true, &reader(), "loc");
+  ASSERT_TRUE(straddling);
+  EXPECT_FALSE(straddling->OnBoundary.empty());
   // A field without terms holds no cell at all.
   auto none = ComputeGeoRange(0, 63, -180, -90, 180, 90, true, &reader(), "nothing");
   ASSERT_TRUE(none);
@@ -236,7 +244,7 @@ TEST_F(GeoSearchersTest, CellsTheFieldDoesNotHoldAreDropped) {
 TEST_F(GeoSearchersTest, BoxesMatchTheDocumentsWithAPointInside) {
   const GeoBox boxes[] = {
       {8, 43, 12, 47},  {0, 40, 30, 50}, {-180, -90, 180, 90}, {-100, -60, -50, 0},
-      {9.7, 44.1, 9.9, 44.3}, {-5, 80, 60, 90}, {50, 10, 51, 11},
+      {9.7, 44.1, 9.9, 44.3}, {-5, 80, 60, 90}, {50, 10, 51, 11}, {9.98, 44.99, 10.01, 45.02},
   };
   for (const GeoBox& box : boxes) {
     const Set want = expected([&](Point p) { return inBox(p, box); });
@@ -277,7 +285,7 @@ TEST_F(GeoSearchersTest, DistancesMatchTheDocumentsWithAPointWithinReach) {
   };
   const Circle circles[] = {
       {{10, 45}, 150000}, {{10, 45}, 20000},   {{180, -20}, 300000}, {{-70, -40}, 1000000},
-      {{20, 89}, 400000}, {{0, 0}, 5000000},   {{-70, -40}, 1},
+      {{20, 89}, 400000}, {{0, 0}, 5000000},   {{-70, -40}, 1},       {{10.01, 45}, 2500},
   };
   for (const auto& [centre, meters] : circles) {
     const Set want = expected([&](Point p) { return geo::Haversin(centre.Lon, centre.Lat, p.Lon, p.Lat) * 1000 <= meters; });
@@ -295,6 +303,7 @@ TEST_F(GeoSearchersTest, PolygonsMatchTheDocumentsWithAPointInside) {
       {{6, 41}, {14, 41}, {14, 43}, {9, 43}, {9, 47}, {14, 47}, {14, 49}, {6, 49}},
       {{-120, -70}, {-30, -70}, {-30, 10}, {-75, -45}, {-120, 10}},
       {{-180, -90}, {180, -90}, {180, 90}, {-180, 90}},
+      {{9.97, 44.96}, {10.03, 44.99}, {9.99, 45.04}},
   };
   for (const auto& polygon : polygons) {
     const Set want = expected([&](Point p) { return inPolygon(polygon, p); });
