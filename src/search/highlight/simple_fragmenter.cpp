@@ -12,10 +12,27 @@ namespace {
 // Sizes beyond any text a document can hold all mean "the whole text".
 constexpr double kLargestSize = 1u << 31;
 
+// Stepping over characters is the fragmenter's inner loop, and stored
+// text is mostly ASCII: single bytes are taken without decoding.
+
+// Bytes of the character starting at `offset`; 0 when they are invalid.
+uint32_t nextLength(std::string_view text, uint64_t offset) {
+  if (static_cast<unsigned char>(text[offset]) < 0x80) return 1;
+  const DecodedRune next = DecodeRune(text.substr(offset));
+  return next.valid ? next.length : 0;
+}
+
+// Bytes of the character ending at `end` (above 0); 0 when they are invalid.
+uint32_t previousLength(std::string_view text, uint64_t end) {
+  if (static_cast<unsigned char>(text[end - 1]) < 0x80) return 1;
+  const DecodedRune previous = DecodeLastRune(text.substr(0, end));
+  return previous.valid ? previous.length : 0;
+}
+
 // Characters in `text`, an invalid byte counting as one.
 uint64_t characterCount(std::string_view text) {
   uint64_t count = 0;
-  for (size_t i = 0; i < text.size(); ++count) i += DecodeRune(text.substr(i)).length;
+  for (size_t i = 0; i < text.size(); ++count) i += std::max<uint32_t>(nextLength(text, i), 1);
   return count;
 }
 
@@ -61,16 +78,16 @@ std::optional<Fragment> SimpleFragmenter::window(std::string_view text, std::spa
   uint64_t end = start;
   uint64_t used = 0;
   while (end < text.size() && used < fragmentSize_) {
-    const DecodedRune next = DecodeRune(text.substr(end));
-    if (!next.valid) return std::nullopt;
-    end += next.length;
+    const uint32_t length = nextLength(text, end);
+    if (length == 0) return std::nullopt;
+    end += length;
     ++used;
   }
   while (start > 0 && used < fragmentSize_) {
-    const DecodedRune previous = DecodeLastRune(text.substr(0, start));
-    if (!previous.valid) return std::nullopt;
-    if (start - previous.length < maxBegin) break;
-    start -= previous.length;
+    const uint32_t length = previousLength(text, start);
+    if (length == 0) return std::nullopt;
+    if (start - length < maxBegin) break;
+    start -= length;
     ++used;
   }
 
@@ -81,11 +98,11 @@ std::optional<Fragment> SimpleFragmenter::window(std::string_view text, std::spa
   const uint64_t roomAfter = characterCount(text.substr(minEnd, end - minEnd));
   const uint64_t roomBefore = start >= maxBegin ? characterCount(text.substr(maxBegin, start - maxBegin)) : 0;
   for (uint64_t offset = std::min(roomAfter, roomBefore) / 2; offset > 0; --offset) {
-    const DecodedRune before = DecodeLastRune(text.substr(0, start));
-    const DecodedRune last = DecodeLastRune(text.substr(0, end));
-    if (!before.valid || !last.valid) return std::nullopt;
-    start -= before.length;
-    end -= last.length;
+    const uint32_t before = previousLength(text, start);
+    const uint32_t last = previousLength(text, end);
+    if (before == 0 || last == 0) return std::nullopt;
+    start -= before;
+    end -= last;
   }
   return search::Fragment{.Orig = text, .ArrayPositions = {}, .Start = start, .End = end, .Score = 0};
 }
