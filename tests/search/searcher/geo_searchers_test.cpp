@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
@@ -393,6 +394,111 @@ TEST_F(GeoEdgeCasesTest, BadShapesFailWithTheirMessages) {
   auto distance = NewGeoPointDistanceSearcher(r, 0, 95, 1000, "loc", 1, kScored);
   ASSERT_FALSE(distance);
   EXPECT_EQ(distance.error().message(), "invalid latitude 95.000000; must be between -90.000000 and 90.000000");
+}
+
+// ---- readers that lack a capability or fail ----
+
+// Passes everything to the engine's reader but offers no membership test,
+// and can fail the doc-value calls.
+class PlainReader : public index::IndexReader {
+ public:
+  explicit PlainReader(index::IndexReader& inner) : inner_(inner) {}
+
+  bool failDocValues = false;  // opening the doc-value reader fails
+  bool failVisits = false;     // reading a document's values fails
+
+  Result<std::unique_ptr<index::TermFieldReader>> TermFieldReader(std::string_view term, std::string_view field,
+                                                                  bool freq, bool norm, bool vectors) override {
+    return inner_.TermFieldReader(term, field, freq, norm, vectors);
+  }
+  Result<std::unique_ptr<index::DocIDReader>> DocIDReaderAll() override { return inner_.DocIDReaderAll(); }
+  Result<std::unique_ptr<index::DocIDReader>> DocIDReaderOnly(const std::vector<std::string>& ids) override {
+    return inner_.DocIDReaderOnly(ids);
+  }
+  Result<std::unique_ptr<index::FieldDict>> FieldDictAll(std::string_view field) override {
+    return inner_.FieldDictAll(field);
+  }
+  Result<std::unique_ptr<index::FieldDict>> FieldDictRange(std::string_view field, std::string_view start,
+                                                           std::string_view end) override {
+    return inner_.FieldDictRange(field, start, end);
+  }
+  Result<std::unique_ptr<index::FieldDict>> FieldDictPrefix(std::string_view field, std::string_view prefix) override {
+    return inner_.FieldDictPrefix(field, prefix);
+  }
+  Result<std::unique_ptr<analysed::Document>> StoredDocument(std::string_view id) override {
+    return inner_.StoredDocument(id);
+  }
+  Result<std::unique_ptr<index::DocValueReader>> DocValueReader(const std::vector<std::string>& fields) override {
+    if (failDocValues) return Fail("doc values unavailable");
+    NIMBO_ASSIGN_OR_RETURN(auto values, inner_.DocValueReader(fields));
+    if (!failVisits) return values;
+    return std::make_unique<FailingValues>();
+  }
+  Result<std::vector<std::string>> Fields() override { return inner_.Fields(); }
+  Result<std::optional<std::string>> GetInternal(std::string_view key) override { return inner_.GetInternal(key); }
+  Result<uint64_t> DocCount() override { return inner_.DocCount(); }
+  Result<std::string> ExternalID(std::string_view id) override { return inner_.ExternalID(id); }
+  Result<index::IndexInternalID> InternalID(std::string_view id) override { return inner_.InternalID(id); }
+
+ private:
+  struct FailingValues final : index::DocValueReader {
+    Status VisitDocValues(std::string_view, const analysed::DocValueVisitor&) override { return Fail("unreadable"); }
+  };
+  Status Close() override { return {}; }
+
+  index::IndexReader& inner_;
+};
+
+// Offers a membership test that cannot be opened.
+class BrokenContainsReader final : public PlainReader, public index::IndexReaderContains {
+ public:
+  using PlainReader::PlainReader;
+  Result<std::unique_ptr<index::FieldDictContains>> FieldDictContains(std::string_view) override {
+    return Fail("dictionary unavailable");
+  }
+};
+
+TEST_F(GeoSearchersTest, WithoutAMembershipTestCellsAreCheckedByTheirPostings) {
+  PlainReader plain(reader());
+  const GeoBox box{9.98, 44.99, 10.01, 45.02};
+  auto direct = ComputeGeoRange(0, 63, box.MinLon, box.MinLat, box.MaxLon, box.MaxLat, true, &reader(), "loc");
+  auto byPostings = ComputeGeoRange(0, 63, box.MinLon, box.MinLat, box.MaxLon, box.MaxLat, true, &plain, "loc");
+  ASSERT_TRUE(direct && byPostings);
+  EXPECT_EQ(byPostings->OnBoundary, direct->OnBoundary);
+  EXPECT_EQ(byPostings->NotOnBoundary, direct->NotOnBoundary);
+  auto searcher = testing::Built(NewGeoBoundingBoxSearcher(plain, box.MinLon, box.MinLat, box.MaxLon, box.MaxLat,
+                                                           "loc", 1, kScored, true));
+  ASSERT_TRUE(searcher);
+  EXPECT_EQ(testing::IDs(testing::Drain(plain, *searcher)), expected([&](Point p) { return inBox(p, box); }));
+}
+
+TEST_F(GeoSearchersTest, ReaderFailuresFailTheSearcherAndUnreadableHitsAreDropped) {
+  BrokenContainsReader broken(reader());
+  auto noDictionary = NewGeoBoundingBoxSearcher(broken, 0, 40, 20, 50, "loc", 1, kScored, true);
+  ASSERT_FALSE(noDictionary);
+  EXPECT_EQ(noDictionary.error().message(), "dictionary unavailable");
+
+  PlainReader noValues(reader());
+  noValues.failDocValues = true;
+  auto failsWithoutValues = [](Result<std::unique_ptr<Searcher>> built) {
+    return !built && built.error().message() == "doc values unavailable";
+  };
+  EXPECT_TRUE(failsWithoutValues(NewGeoBoundingBoxSearcher(noValues, 0, 40, 20, 50, "loc", 1, kScored, true)));
+  EXPECT_TRUE(failsWithoutValues(NewGeoPointDistanceSearcher(noValues, 10, 45, 1000, "loc", 1, kScored)));
+
+  // Documents of inner cells match without their points being read; every
+  // hit that needs its points read is dropped.
+  PlainReader unreadable(reader());
+  unreadable.failVisits = true;
+  // (The packed points straddle the box's west edge.)
+  auto box = testing::Built(NewGeoBoundingBoxSearcher(unreadable, 10, 40, 20, 50, "loc", 1, kScored, true));
+  const Set boxHits = testing::IDs(testing::Drain(unreadable, *box));
+  const Set inBoxIDs = expected([](Point p) { return inBox(p, {10, 40, 20, 50}); });
+  EXPECT_FALSE(boxHits.empty());
+  EXPECT_LT(boxHits.size(), inBoxIDs.size());
+  EXPECT_TRUE(std::includes(inBoxIDs.begin(), inBoxIDs.end(), boxHits.begin(), boxHits.end()));
+  auto circle = testing::Built(NewGeoPointDistanceSearcher(unreadable, 10, 45, 100000, "loc", 1, kScored));
+  EXPECT_EQ(testing::IDs(testing::Drain(unreadable, *circle)), Set{});
 }
 
 // ---- the filtering searcher ----
