@@ -10,8 +10,9 @@ namespace nimbo::search {
 
 namespace {
 
-// Whether a cell term occurs in the field. An error counts as absent: a
-// missing cell costs only recall at one spot, a failed search all of it.
+// Whether a cell term occurs in the field. An error counts as absent: the
+// cell (and so the part of the box it covers) goes unsearched, rather than
+// the whole search failing.
 using IsIndexedFunc = std::function<bool(std::string_view term)>;
 
 // The membership test of the reader's dictionary when it offers one, else
