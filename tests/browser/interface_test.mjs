@@ -175,6 +175,51 @@ describe('web interface', () => {
     await page.click('.modal-footer button:text-is("Cancel")');
   });
 
+  test('the editor maps types, defines date-time parsers and renames a component it edits', async () => {
+    await go('/indexes/_new');
+    await page.fill('#new-index-name', 'typed');
+    const editorTab = (title) => page.click(`.nimbo-mapping-editor .nav-tabs a:text-is("${title}")`);
+
+    await editorTab('Analysis');
+    await page.fill('input[ng-model="parsers.form.name"]', 'day');
+    await page.fill('textarea[ng-model="parsers.form.layouts"]', '2006-01-02\n02.01.2006');
+    await page.click('button:text-is("Add parser")');
+    await page.click('#components-char_filters .nimbo-add-component');
+    await page.fill('#charFilter-name', 'dashes');
+    await page.selectOption('#charFilter-type', { label: 'regexp' });
+    await page.fill('#regexp', '-+');
+    await page.click('#charFilter-save');
+    await page.waitForSelector('#charFilter-name', { state: 'detached' });
+    await page.click('#components-char_filters button:text-is("Edit")');
+    assert.equal(await page.inputValue('#regexp'), '-+');
+    await page.fill('#charFilter-name', 'hyphens');
+    await page.click('#charFilter-save');
+    await page.waitForSelector('#charFilter-name', { state: 'detached' });
+    assert.deepEqual(await page.locator('#components-char_filters .nimbo-component-name').allTextContents(), ['hyphens']);
+
+    // A type whose "published" property is a date in the new parser's form.
+    await editorTab('Types');
+    await page.fill('#new-type-name', 'book');
+    await page.press('#new-type-name', 'Enter');
+    const book = page.locator('.nimbo-type-panel', { hasText: 'book' });
+    await book.locator('.nimbo-new-property').fill('published');
+    await book.locator('.nimbo-new-property').press('Enter');
+    await book.locator('button:text-is("+ datetime")').click();
+    await book.locator('.nimbo-fields tbody tr td:nth-child(3) select').selectOption({ label: 'day' });
+
+    await page.click('#create-index');
+    await page.waitForURL(/\/indexes\/typed$/);
+    const mapping = (await api('GET', '/api/typed')).json().mapping;
+    assert.deepEqual(mapping.analysis.date_time_parsers.day, { type: 'flexiblefmt', layouts: ['2006-01-02', '02.01.2006'] });
+    assert.deepEqual(Object.keys(mapping.analysis.char_filters), ['hyphens']);
+    assert.equal(mapping.analysis.char_filters.hyphens.regexp, '-+');
+    assert.deepEqual(mapping.types.book.properties.published.fields,
+      [{ type: 'datetime', date_format: 'day', store: true, index: true, include_in_all: true, docvalues: true }]);
+    assert.equal((await api('PUT', '/api/typed/b1', { _type: 'book', published: '17.12.2026' })).status, 200);
+    assert.equal((await api('DELETE', '/api/typed')).status, 200);
+    await assertInert();
+  });
+
   test('documents are indexed through the form', async () => {
     await go(`/indexes/${INDEX}/indexDoc`);
     const documents = [

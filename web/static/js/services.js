@@ -1,25 +1,10 @@
 // Server calls of the interface. Every call resolves to the response's data
-// or rejects with the text to show: the server's plain-text message for a
-// failed call, or a description of why there was no answer at all.
+// or rejects with the text to show (failureText, shared with the mapping
+// editor).
 (function () {
   'use strict';
 
   angular.module('nimbo')
-    .factory('failureText', function () {
-      return function (response) {
-        if (!response || response.status <= 0) {
-          return 'The server could not be reached. Is nimbo-explorer running?';
-        }
-        var body = response.data;
-        if (typeof body === 'string' && body.trim() !== '') {
-          return body.trim();
-        }
-        if (body && typeof body === 'object') {
-          return JSON.stringify(body);
-        }
-        return 'The server answered ' + response.status + (response.statusText ? ' ' + response.statusText : '') + '.';
-      };
-    })
     .factory('nimboApi', ['$http', '$q', 'failureText', function ($http, $q, failureText) {
       function call(config) {
         // Error bodies are plain text; never let a body that merely looks

@@ -21,15 +21,15 @@
 
   angular.module('nimboMapping')
     .controller('TokenFilterDialogCtrl', ['$scope', 'mapping', 'kind', 'original', 'nimboMappingApi',
-      'componentValidator', 'componentForm', 'mappingPartials',
-      function ($scope, mapping, kind, original, nimboMappingApi, componentValidator, componentForm, mappingPartials) {
+      'componentForm', 'mappingPartials',
+      function ($scope, mapping, kind, original, nimboMappingApi, componentForm, mappingPartials) {
         componentForm($scope, mapping, kind, original, {
           types: nimboMappingApi.tokenFilterTypes(),
           partial: function (type) {
             return mappingPartials + 'analysis/tokenfilters/' + (OWN_FORMS.indexOf(type) >= 0 ? type : 'generic') + '.html';
           },
           defaults: DEFAULTS
-        }, componentValidator);
+        });
 
         // Word lists the filters that take one can name.
         nimboMappingApi.tokenMapNames(mapping).then(function (names) { $scope.tokenMapNames = names; });

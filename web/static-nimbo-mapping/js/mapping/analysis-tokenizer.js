@@ -6,15 +6,15 @@
 
   angular.module('nimboMapping')
     .controller('TokenizerDialogCtrl', ['$scope', 'mapping', 'kind', 'original', 'nimboMappingApi',
-      'componentValidator', 'componentForm', 'mappingPartials',
-      function ($scope, mapping, kind, original, nimboMappingApi, componentValidator, componentForm, mappingPartials) {
+      'componentForm', 'mappingPartials',
+      function ($scope, mapping, kind, original, nimboMappingApi, componentForm, mappingPartials) {
         componentForm($scope, mapping, kind, original, {
           types: nimboMappingApi.tokenizerTypes(),
           partial: function (type) {
             return mappingPartials + 'analysis/tokenizers/' + (OWN_FORMS.indexOf(type) >= 0 ? type : 'generic') + '.html';
           },
           defaults: {regexp: {regexp: ''}, exception: {exceptions: [], tokenizer: 'unicode'}}
-        }, componentValidator);
+        });
 
         nimboMappingApi.tokenizerNames(mapping).then(function (names) {
           // A tokenizer cannot wrap itself.

@@ -38,16 +38,30 @@
       };
     })
 
-    // The editor's API. Calls resolve to the answer's list (or object) and
-    // reject with the server's plain-text message.
-    .factory('nimboMappingApi', ['$http', '$q', function ($http, $q) {
-      function failure(response) {
+    // The text to show for a failed call: the server's plain-text message,
+    // or why there was no answer at all. The interface's own calls use it
+    // too.
+    .factory('failureText', function () {
+      return function (response) {
         if (!response || response.status <= 0) {
-          return $q.reject('The server could not be reached.');
+          return 'The server could not be reached. Is nimbo-explorer running?';
         }
         var body = response.data;
-        return $q.reject(typeof body === 'string' && body.trim() !== '' ? body.trim() :
-          'The server answered ' + response.status + '.');
+        if (typeof body === 'string' && body.trim() !== '') {
+          return body.trim();
+        }
+        if (body && typeof body === 'object') {
+          return JSON.stringify(body);
+        }
+        return 'The server answered ' + response.status + (response.statusText ? ' ' + response.statusText : '') + '.';
+      };
+    })
+
+    // The editor's API. Calls resolve to the answer's list (or object) and
+    // reject with the server's plain-text message.
+    .factory('nimboMappingApi', ['$http', '$q', 'failureText', function ($http, $q, failureText) {
+      function failure(response) {
+        return $q.reject(failureText(response));
       }
       function post(path, body, member) {
         return $http.post('/api/' + path, angular.toJson(body), {headers: {'Content-Type': 'application/json'}})
@@ -117,6 +131,69 @@
         candidate.analysis[kind] = candidate.analysis[kind] || {};
         candidate.analysis[kind][name] = config;
         return nimboMappingApi.validate(candidate).then(function () { return {name: name, config: config}; });
+      };
+    }])
+
+    // The part every typed component dialog (character filter, tokenizer,
+    // token filter) shares: name, type, the type's own fields and saving.
+    // Each type's partial edits $scope.config; the generic partial edits the
+    // configuration as JSON text.
+    .factory('componentForm', ['componentValidator', function (componentValidator) {
+      return function ($scope, mapping, kind, original, options) {
+        var config = original ? angular.copy(original.config) : {};
+        $scope.isNew = !original;
+        $scope.mapping = mapping;
+        $scope.form = {name: original ? original.name : '', type: config.type || ''};
+        delete config.type;
+        $scope.config = config;
+        $scope.generic = {text: angular.toJson(config, 2)};
+
+        options.types.then(function (types) {
+          $scope.types = types;
+          if (!$scope.form.type && types.length) {
+            $scope.form.type = types[0];
+            $scope.typeChanged();
+          }
+        }, function (error) { $scope.errorMessage = error; });
+
+        $scope.partial = function () { return $scope.form.type ? options.partial($scope.form.type) : null; };
+
+        $scope.typeChanged = function () {
+          $scope.config = angular.copy((options.defaults || {})[$scope.form.type] || {});
+          $scope.generic.text = angular.toJson($scope.config, 2);
+        };
+
+        function built() {
+          var result;
+          if (options.partial($scope.form.type).indexOf('/generic.html') >= 0) {
+            result = JSON.parse($scope.generic.text || '{}');
+            if (!angular.isObject(result) || angular.isArray(result)) {
+              throw new Error('The configuration must be a JSON object.');
+            }
+          } else {
+            result = angular.copy($scope.config);
+          }
+          result.type = $scope.form.type;
+          return result;
+        }
+
+        $scope.cancel = function () { $scope.$dismiss(); };
+        $scope.build = function () {
+          $scope.errorMessage = null;
+          var component;
+          try {
+            component = built();
+          } catch (e) {
+            $scope.errorMessage = e.message;
+            return;
+          }
+          $scope.saving = true;
+          componentValidator(mapping, kind, original, $scope.form.name, component).then(function (saved) {
+            $scope.$close(saved);
+          }, function (error) {
+            $scope.errorMessage = error;
+          }).finally(function () { $scope.saving = false; });
+        };
       };
     }])
 
