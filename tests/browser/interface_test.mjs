@@ -389,6 +389,8 @@ describe('web interface', () => {
     await row.locator('.nimbo-delete-index').click();
     await page.waitForSelector('.nimbo-confirm');
     assert.ok((await page.textContent('.nimbo-confirm-message')).includes(INDEX));
+    // The dialog fades in; the picture is taken once it is fully shown.
+    await page.waitForFunction(() => getComputedStyle(document.querySelector('.modal')).opacity === '1');
     await screenshot('delete-index-confirm');
     await page.click('.nimbo-confirm');
     await row.waitFor({ state: 'detached' });
