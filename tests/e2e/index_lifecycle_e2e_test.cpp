@@ -147,7 +147,9 @@ TEST_F(IndexLifecycleTest, DeletedIndexLeavesNoDirectoryAndItsNameIsFree) {
 
 // Damage done to a stopped index's store directory; returns the name of a
 // file it damaged, which the error must name.
-using Damage = std::function<std::string(const fs::path& store)>;
+// Damages files of an index's store; the names of the files damaged, any
+// of which the error may name (the engine stops at the first it opens).
+using Damage = std::function<std::vector<std::string>(const fs::path& store)>;
 
 std::string truncateToHalf(const fs::path& file) {
   fs::resize_file(file, fs::file_size(file) / 2);
@@ -174,23 +176,24 @@ TEST_F(IndexLifecycleTest, DamagedIndexIsReportedByFileWhileTheOthersServe) {
     const char* index;
     Damage damage;
   } cases[] = {
-      {"root-truncated", [](const fs::path& store) { return truncateToHalf(store / "root.karst"); }},
-      {"root-overwritten", [](const fs::path& store) { return overwrite(store / "root.karst"); }},
+      {"root-truncated",
+       [](const fs::path& store) { return std::vector{truncateToHalf(store / "root.karst")}; }},
+      {"root-overwritten", [](const fs::path& store) { return std::vector{overwrite(store / "root.karst")}; }},
       {"segments-truncated",
        [](const fs::path& store) {
-         std::string any;
-         for (const auto& file : segmentFiles(store)) any = truncateToHalf(file);
-         return any;
+         std::vector<std::string> names;
+         for (const auto& file : segmentFiles(store)) names.push_back(truncateToHalf(file));
+         return names;
        }},
   };
   createBooks("good");
   for (const auto& c : cases) createBooks(c.index);
   explorer_->Kill(SIGKILL);
 
-  std::vector<std::string> damagedFiles;
+  std::vector<std::vector<std::string>> damagedFiles;
   for (const auto& c : cases) {
     damagedFiles.push_back(c.damage(indexDir(c.index) + "/store"));
-    ASSERT_NE(damagedFiles.back(), "") << c.index << ": nothing to damage";
+    ASSERT_FALSE(damagedFiles.back().empty()) << c.index << ": nothing to damage";
   }
   restart();
 
@@ -201,7 +204,9 @@ TEST_F(IndexLifecycleTest, DamagedIndexIsReportedByFileWhileTheOthersServe) {
     const size_t line = log.find(opening);
     ASSERT_NE(line, std::string::npos) << log;
     const std::string message = log.substr(line, log.find('\n', line) - line);
-    EXPECT_NE(message.find(damagedFiles[i]), std::string::npos) << message;
+    EXPECT_TRUE(std::ranges::any_of(damagedFiles[i],
+                                    [&](const std::string& name) { return message.find(name) != std::string::npos; }))
+        << message;
     EXPECT_EQ(call("GET", std::string("/api/") + cases[i].index).status, 404);
   }
   EXPECT_EQ(call("GET", "/api").body, "{\"status\":\"ok\",\"indexes\":[\"good\"]}\n");
