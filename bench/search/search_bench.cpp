@@ -17,8 +17,9 @@
 // --query-string the same set is written in the query-string syntax
 // (description:a, +description:a +description:b, description:a
 // description:b, description:"a b"), and the in-process run also reports
-// how long parsing the set's query strings takes. Prints rows of a Markdown
-// table.
+// how long parsing the set's query strings takes. The JSON set adds a
+// "facet" class: a match-all query with a terms facet over `section`.
+// Prints rows of a Markdown table.
 
 #include <fmt/core.h>
 
@@ -148,6 +149,9 @@ std::string queryString(std::string_view kind, const std::vector<std::string>& w
   return fmt::format(R"({}:"{} {}")", kField, words.at(0), words.at(1));
 }
 
+// Runs of the facet query per round: enough for a stable median.
+constexpr size_t kFacetRepeats = 20;
+
 struct QueryClass {
   std::string name;
   std::vector<std::string> bodies;   // full search request bodies
@@ -186,6 +190,14 @@ Result<std::vector<QueryClass>> loadQueries(const fs::path& dir, bool asQueryStr
     NIMBO_RETURN_IF_ERROR(addClass(dir, kind, kind, "", asQueryStrings, classes));
   }
   NIMBO_RETURN_IF_ERROR(addClass(dir, "term", kHighlightClass, kHighlightMembers, asQueryStrings, classes));
+  // A terms facet over every document, the cost of visiting each hit's doc
+  // values. Facets are not query-string syntax, so only the JSON set has it.
+  if (!asQueryStrings) {
+    QueryClass& c = classes.emplace_back();
+    c.name = "facet";
+    c.bodies.assign(kFacetRepeats,
+                    R"({"query":{"match_all":{}},"size":10,"facets":{"sections":{"field":"section","size":10}}})");
+  }
   return classes;
 }
 

@@ -11,6 +11,7 @@
 #include "document/field_list_document.h"
 #include "nimbo/config.h"
 #include "nimbo/error_code.h"
+#include "nimbo/search_facets.h"
 #include "registry/cache.h"
 #include "search/collector/top_n_collector.h"
 #include "search/search_context.h"
@@ -102,6 +103,7 @@ uint64_t MemNeededForSearch(const SearchRequest& request, const search::Searcher
   uint64_t estimate = collectorSize + sizeof(search::SearchContext) + hits * sizeof(search::DocumentMatch) +
                       searcher.Size() + (hits + 1) * sizeof(search::DocumentMatch) + sizeof(SearchResult) +
                       sizeof(SearchStatus);
+  if (request.Facets) estimate += request.Facets->size() * (sizeof(search::FacetResult) + sizeof(void*));
   if (request.Fields || request.Highlight) estimate += page * sizeof(document::FieldListDocument);
   return estimate;
 }
@@ -154,9 +156,16 @@ Result<SearchResult> RunSearch(const search::CallContext& ctx, SearchRequest& re
     return result;
   };
 
+  // Borrowed by the collector, so declared to outlive its use there.
+  std::unique_ptr<search::FacetsBuilderImpl> facets;
   if (request.Facets) {
-    turnBack();
-    return finish(Fail("facets are not supported by this server yet"));
+    auto built = NewFacetsBuilderFor(*request.Facets, target.mapping);
+    if (!built) {
+      turnBack();
+      return finish(Fail(built.error()));
+    }
+    facets = std::move(*built);
+    collector->SetFacetsBuilder(facets.get());
   }
 
   const uint64_t estimate = MemNeededForSearch(request, *searcher, collector->Size());
@@ -218,6 +227,7 @@ Result<SearchResult> RunSearch(const search::CallContext& ctx, SearchRequest& re
   result.Request = &request;
   result.Total = collector->Total();
   result.MaxScore = collector->MaxScore();
+  if (const search::FacetResults* facetResults = collector->FacetResults()) result.Facets = *facetResults;
   return finish(std::move(result));
 }
 

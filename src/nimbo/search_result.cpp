@@ -32,6 +32,30 @@ std::string valueText(const boost::json::value& value) {
   }
 }
 
+// The text form up to the facets.
+std::string hitsText(const SearchResult& result) {
+  if (result.Total == 0) return "No matches";
+  const std::string took = FormatDuration(result.Took.count());
+  const int size = result.Request != nullptr ? result.Request->Size : 0;
+  const int from = result.Request != nullptr ? result.Request->From : 0;
+  if (size < 1) return fmt::format("{} matches, took {}\n", result.Total, took);
+  std::string out = fmt::format("{} matches, showing {} through {}, took {}\n", result.Total, from + 1,
+                                static_cast<size_t>(from) + result.Hits.size(), took);
+  int rank = from + 1;
+  for (const auto& hit : result.Hits) {
+    out += fmt::format("{:5d}. {} ({:f})\n", rank++, hit.ID, hit.Score);
+    for (const auto& [field, fragments] : hit.Fragments) {
+      out += fmt::format("\t{}\n", field);
+      for (const auto& fragment : fragments) out += fmt::format("\t\t{}\n", fragment);
+    }
+    for (const auto& [field, value] : hit.Fields) {
+      if (hit.Fragments.contains(field)) continue;
+      out += fmt::format("\t{}\n\t\t{}\n", field, valueText(value));
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 void SearchStatus::Merge(const SearchStatus& other) {
@@ -57,26 +81,22 @@ void SearchResult::Merge(SearchResult&& other) {
   for (auto& hit : other.Hits) Hits.push_back(std::move(hit));
   Total += other.Total;
   if (other.MaxScore > MaxScore) MaxScore = other.MaxScore;
+  if (!Facets) {
+    Facets = std::move(other.Facets);
+  } else if (other.Facets) {
+    Facets->Merge(*other.Facets);
+  }
 }
 
 std::string SearchResult::String() const {
-  if (Total == 0) return "No matches";
-  const std::string took = FormatDuration(Took.count());
-  const int size = Request != nullptr ? Request->Size : 0;
-  const int from = Request != nullptr ? Request->From : 0;
-  if (size < 1) return fmt::format("{} matches, took {}\n", Total, took);
-  std::string out = fmt::format("{} matches, showing {} through {}, took {}\n", Total, from + 1,
-                                static_cast<size_t>(from) + Hits.size(), took);
-  int rank = from + 1;
-  for (const auto& hit : Hits) {
-    out += fmt::format("{:5d}. {} ({:f})\n", rank++, hit.ID, hit.Score);
-    for (const auto& [field, fragments] : hit.Fragments) {
-      out += fmt::format("\t{}\n", field);
-      for (const auto& fragment : fragments) out += fmt::format("\t\t{}\n", fragment);
-    }
-    for (const auto& [field, value] : hit.Fields) {
-      if (hit.Fragments.contains(field)) continue;
-      out += fmt::format("\t{}\n\t\t{}\n", field, valueText(value));
+  std::string out = hitsText(*this);
+  // Facets follow whatever the hits part said, "No matches" included.
+  if (Facets && !Facets->empty()) {
+    out += "Facets:\n";
+    for (const auto& [name, facet] : Facets->Results()) {
+      out += fmt::format("{}({})\n", name, facet.Total);
+      for (const auto& term : facet.Terms) out += fmt::format("\t{}({})\n", term.Term, term.Count);
+      if (facet.Other != 0) out += fmt::format("\tOther({})\n", facet.Other);
     }
   }
   return out;
@@ -95,9 +115,12 @@ void SearchResult::WriteJson(JsonWriter& w) const {
   for (const auto& hit : Hits) hit.WriteJson(w);
   w.EndArray();
   w.Key("total_hits").Uint(Total).Key("max_score").Double(MaxScore).Key("took").Int(Took.count());
-  // Facet results arrive with the facet builders; until then no search
-  // computes any.
-  w.Key("facets").Null();
+  w.Key("facets");
+  if (Facets) {
+    Facets->WriteJson(w);
+  } else {
+    w.Null();
+  }
   w.EndObject();
 }
 

@@ -6,11 +6,13 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "nimbo/search_request.h"
 #include "search/document_match.h"
+#include "search/facet/facet_result.h"
 #include "util/error.h"
 
 namespace nimbo {
@@ -39,11 +41,15 @@ struct SearchResult {
   uint64_t Total = 0;
   double MaxScore = 0;
   std::chrono::nanoseconds Took{0};
+  // One result per requested facet; absent when none were requested.
+  std::optional<search::FacetResults> Facets;
 
-  // Appends the other's hits after these (no re-sorting), adds the totals
-  // and keeps the larger max score.
+  // Appends the other's hits after these (no re-sorting), adds the totals,
+  // keeps the larger max score and merges the facets (taking the other's
+  // when this result has none).
   void Merge(SearchResult&& other);
-  // "No matches", or the count, the page shown and one line per hit.
+  // "No matches", or the count, the page shown and one line per hit; then
+  // the facets, if any.
   std::string String() const;
   // {"status","request","hits","total_hits","max_score","took","facets"}
   void WriteJson(JsonWriter& w) const;

@@ -128,6 +128,19 @@ TEST_F(SearchE2ETest, ResultCarriesScoresSortValuesAndStoredFields) {
   EXPECT_GT(result.at("max_score").to_number<double>(), 0);
 }
 
+TEST_F(SearchE2ETest, FacetsCountOverTheMatches) {
+  const HttpReply reply = search(
+      R"({"query":{"term":"whale","field":"title"},"size":0,"facets":{"kinds":{"field":"kind","size":1},)"
+      R"("length":{"field":"pages","size":5,"numeric_ranges":[{"name":"short","max":200},{"name":"long","min":200}]}}})");
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  const auto result = boost::json::parse(reply.body);
+  EXPECT_EQ(result.at("facets"),
+            boost::json::parse(R"({"kinds":{"field":"kind","total":3,"missing":0,"other":1,)"
+                               R"("terms":[{"term":"guide","count":2}]},)"
+                               R"("length":{"field":"pages","total":3,"missing":0,"other":0,"numeric_ranges":[)"
+                               R"({"name":"short","max":200,"count":2},{"name":"long","min":200,"count":1}]}})"));
+}
+
 TEST_F(SearchE2ETest, BadRequestsAnswerTheirMessages) {
   struct Case {
     std::string body;

@@ -48,6 +48,37 @@ TEST(SearchResultTest, MergeAppendsHitsAndKeepsTheLargerMaxScore) {
   EXPECT_EQ(a.MaxScore, 2);
 }
 
+search::FacetResults tagFacet(std::vector<search::TermFacet> terms, uint64_t missing) {
+  search::FacetResult result;
+  result.Field = "tag";
+  for (const auto& t : terms) result.Total += t.Count;
+  result.Missing = missing;
+  result.Terms = std::move(terms);
+  search::FacetResults results;
+  results.Add("tags", std::move(result));
+  return results;
+}
+
+TEST(SearchResultTest, MergeTakesOrMergesFacets) {
+  SearchResult a;
+  SearchResult b;
+  b.Facets = tagFacet({{"x", 2}, {"y", 1}}, 1);
+  a.Merge(std::move(b));
+  ASSERT_TRUE(a.Facets);
+  SearchResult c;
+  c.Facets = tagFacet({{"y", 4}}, 2);
+  a.Merge(std::move(c));
+  SearchResult none;
+  a.Merge(std::move(none));
+  ASSERT_TRUE(a.Facets);
+  const search::FacetResult& tags = *a.Facets->Find("tags");
+  EXPECT_EQ(tags.Total, 7u);
+  EXPECT_EQ(tags.Missing, 3u);
+  ASSERT_EQ(tags.Terms.size(), 2u);
+  EXPECT_EQ(tags.Terms[1].Term, "y");
+  EXPECT_EQ(tags.Terms[1].Count, 5u);
+}
+
 TEST(SearchResultTest, TextForm) {
   SearchRequest req = request(R"({"query":{"match_all":{}},"from":2})");
   SearchResult result;
@@ -68,6 +99,13 @@ TEST(SearchResultTest, TextForm) {
             "\tpages\n\t\t12\n");
   req.Size = 0;
   EXPECT_EQ(result.String(), "12 matches, took 1.5ms\n");
+
+  // Facets follow in every form, "No matches" included.
+  result.Facets = tagFacet({{"x", 2}, {"y", 1}}, 0);
+  result.Facets->Fixup("tags", 1);
+  EXPECT_EQ(result.String(), "12 matches, took 1.5ms\nFacets:\ntags(3)\n\tx(2)\n\tOther(1)\n");
+  result.Total = 0;
+  EXPECT_EQ(result.String(), "No matchesFacets:\ntags(3)\n\tx(2)\n\tOther(1)\n");
 }
 
 TEST(SearchRequestTest, WritesBackEveryMemberInOrder) {

@@ -17,12 +17,14 @@ Status IndexSnapshotDocValueReader::VisitDocValues(std::string_view id, const an
     currCachedFields_.reset();
   }
   const SegmentSnapshot& segment = *snapshot_.Segments()[index];
-  auto* visitable = dynamic_cast<segment::DocValueVisitable*>(&segment.Segment());
-  if (!currCachedFields_) NIMBO_RETURN_IF_ERROR(enterSegment(segment, visitable));
+  if (!currCachedFields_) {
+    currVisitable_ = dynamic_cast<segment::DocValueVisitable*>(&segment.Segment());
+    NIMBO_RETURN_IF_ERROR(enterSegment(segment, currVisitable_));
+  }
 
-  if (visitable != nullptr && segmentHasDocValues_) {
+  if (currVisitable_ != nullptr && segmentHasDocValues_) {
     // The segment leaves out the requested fields it has no doc values for.
-    NIMBO_ASSIGN_OR_RETURN(dvs_, visitable->VisitDocValues(local, fields_, visitor, std::move(dvs_)));
+    NIMBO_ASSIGN_OR_RETURN(dvs_, currVisitable_->VisitDocValues(local, fields_, visitor, std::move(dvs_)));
   }
   for (const auto& [entry, field] : cachedEntries_) {
     NIMBO_RETURN_IF_ERROR(entry->Wait());
@@ -37,13 +39,15 @@ Status IndexSnapshotDocValueReader::enterSegment(const SegmentSnapshot& segment,
   if (visitable != nullptr) {
     NIMBO_ASSIGN_OR_RETURN(withDocValues, visitable->VisitableDocValueFields());
   }
-  segmentHasDocValues_ = !withDocValues.empty();
   std::vector<std::string> cached;
   for (const std::string& field : fields_) {
     if (std::find(withDocValues.begin(), withDocValues.end(), field) == withDocValues.end()) {
       cached.push_back(field);
     }
   }
+  // Asking the segment per document costs a field lookup per requested
+  // field even when it stores none of them.
+  segmentHasDocValues_ = cached.size() < fields_.size();
   currCachedFields_ = std::move(cached);
 
   CachedDocs& cache = segment.Cache();

@@ -39,11 +39,13 @@ class IndexSnapshotDocValueReader final : public index::DocValueReader {
   std::unique_ptr<segment::DocVisitState> dvs_;
   std::optional<size_t> currSegmentIndex_;
   // Of the current segment: the requested fields it lacks doc values for
-  // (in request order), unknown until worked out; their cache entries; and
-  // whether the segment has doc values for any field at all.
+  // (in request order), unknown until worked out; their cache entries;
+  // whether the segment has doc values for any requested field; and the
+  // segment as a doc-value source (null when it is none).
   std::optional<std::vector<std::string>> currCachedFields_;
   std::vector<std::pair<const CachedDocs::FieldDocs*, std::string_view>> cachedEntries_;
   bool segmentHasDocValues_ = false;
+  segment::DocValueVisitable* currVisitable_ = nullptr;
 };
 
 }  // namespace nimbo::tessel

@@ -103,7 +103,16 @@ Status TopNCollector::Collect(const CallContext& ctx, Searcher& searcher, index:
   pool_ = std::make_unique<DocumentMatchPool>(poolSize, sort_.size());
   searchContext_ = SearchContext{.DocumentMatchPool = pool_.get(), .Collector = this, .IndexReader = &reader};
 
-  NIMBO_ASSIGN_OR_RETURN(dvReader_, reader.DocValueReader(neededFields_));
+  // Each field is read once, however many of the sort keys and facets
+  // want it: every term goes to the sort and to every facet anyway, and a
+  // field listed twice would be visited, and counted, twice.
+  std::vector<std::string> distinctFields;
+  for (const auto& field : neededFields_) {
+    if (std::find(distinctFields.begin(), distinctFields.end(), field) == distinctFields.end()) {
+      distinctFields.push_back(field);
+    }
+  }
+  NIMBO_ASSIGN_OR_RETURN(dvReader_, reader.DocValueReader(distinctFields));
   updateFieldVisitor_ = [this](std::string_view field, std::string_view term) {
     if (facetsBuilder_ != nullptr) facetsBuilder_->UpdateVisitor(field, term);
     sort_.UpdateVisitor(field, term);

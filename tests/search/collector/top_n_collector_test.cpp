@@ -406,7 +406,8 @@ TEST(TopNCollectorTest, FacetsSeeEveryHitsDocValues) {
   EXPECT_EQ(collector->FacetResults(), reinterpret_cast<const FacetResults*>(&facets));
 
   ASSERT_FALSE(collector->Collect(CallContext{}, searcher, reader));
-  EXPECT_EQ(reader.docValueFields(), (std::vector<std::string>{"cat", "cat", "tag"}));
+  // The sort's field is read once for the sort and the facets together.
+  EXPECT_EQ(reader.docValueFields(), (std::vector<std::string>{"cat", "tag"}));
   // The failing hit is still closed with EndDoc.
   EXPECT_EQ(facets.started, 21);
   EXPECT_EQ(facets.ended, 21);
