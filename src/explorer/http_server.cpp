@@ -16,6 +16,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
 #include <memory>
 #include <new>
 #include <thread>
@@ -90,20 +91,43 @@ void runLoop(asio::io_context& context) noexcept {
   }
 }
 
+using PlainStream = beast::tcp_stream;
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+
 // One connection: read a request, run the handler on the worker pool, write
 // the answer, and go on while the connection is kept alive. All socket work
-// runs on the connection's strand.
-class Session : public std::enable_shared_from_this<Session> {
+// runs on the connection's strand. `Stream` is PlainStream or TlsStream; a
+// TLS connection shakes hands first and is otherwise served the same way,
+// and plain connections pay nothing for it.
+template <typename Stream>
+class Session : public std::enable_shared_from_this<Session<Stream>> {
+  static constexpr bool kTls = std::is_same_v<Stream, TlsStream>;
+
  public:
-  Session(tcp::socket socket, asio::io_context& workers, const RequestHandler& handler,
-          uint64_t maxBodyBytes)
-      : stream_(std::move(socket)), workers_(workers), handler_(handler), maxBodyBytes_(maxBodyBytes) {}
+  // `streamArgs` construct the stream: the accepted socket, then the TLS
+  // context for TlsStream.
+  template <typename... StreamArgs>
+  Session(asio::io_context& workers, const RequestHandler& handler, uint64_t maxBodyBytes,
+          StreamArgs&&... streamArgs)
+      : stream_(std::forward<StreamArgs>(streamArgs)...), workers_(workers), handler_(handler),
+        maxBodyBytes_(maxBodyBytes) {}
 
   void Start() {
-    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->readHeader(); });
+    asio::dispatch(stream_.get_executor(), [self = this->shared_from_this()] {
+      if constexpr (kTls) {
+        self->stream_.async_handshake(asio::ssl::stream_base::server, [self](beast::error_code ec) {
+          if (ec) return self->close();  // not a TLS client, or no protocol in common
+          self->readHeader();
+        });
+      } else {
+        self->readHeader();
+      }
+    });
   }
 
  private:
+  using std::enable_shared_from_this<Session<Stream>>::shared_from_this;
+
   void readHeader() {
     parser_.emplace();
     parser_->header_limit(kMaxHeaderBytes);
@@ -237,13 +261,16 @@ class Session : public std::enable_shared_from_this<Session> {
     });
   }
 
+  // A TLS connection ends without a close_notify: every answer is framed by
+  // its length, so the peer cannot mistake a cut for an end.
   void close() {
     beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.socket().close(ignored);
+    auto& socket = beast::get_lowest_layer(stream_).socket();
+    socket.shutdown(tcp::socket::shutdown_send, ignored);
+    socket.close(ignored);
   }
 
-  beast::tcp_stream stream_;
+  Stream stream_;
   beast::flat_buffer buffer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   asio::io_context& workers_;
@@ -254,9 +281,12 @@ class Session : public std::enable_shared_from_this<Session> {
 
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
+  // `tls` null: plain HTTP. Borrowed, like the handler, for the server's
+  // lifetime.
   Listener(asio::io_context& io, tcp::acceptor acceptor, asio::io_context& workers,
-           const RequestHandler& handler, uint64_t maxBodyBytes)
-      : io_(io), acceptor_(std::move(acceptor)), workers_(workers), handler_(handler), maxBodyBytes_(maxBodyBytes) {}
+           const RequestHandler& handler, uint64_t maxBodyBytes, asio::ssl::context* tls)
+      : io_(io), acceptor_(std::move(acceptor)), workers_(workers), handler_(handler), maxBodyBytes_(maxBodyBytes),
+        tls_(tls) {}
 
   void Accept() {
     acceptor_.async_accept(asio::make_strand(io_), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
@@ -267,7 +297,14 @@ class Listener : public std::enable_shared_from_this<Listener> {
       if (ec) return;
       beast::error_code ignored;
       socket.set_option(tcp::no_delay(true), ignored);
-      std::make_shared<Session>(std::move(socket), self->workers_, self->handler_, self->maxBodyBytes_)->Start();
+      if (self->tls_ != nullptr) {
+        std::make_shared<Session<TlsStream>>(self->workers_, self->handler_, self->maxBodyBytes_, std::move(socket),
+                                             *self->tls_)
+            ->Start();
+      } else {
+        std::make_shared<Session<PlainStream>>(self->workers_, self->handler_, self->maxBodyBytes_, std::move(socket))
+            ->Start();
+      }
     });
   }
 
@@ -277,7 +314,29 @@ class Listener : public std::enable_shared_from_this<Listener> {
   asio::io_context& workers_;
   const RequestHandler& handler_;
   uint64_t maxBodyBytes_;
+  asio::ssl::context* tls_;
 };
+
+// The server side of TLS 1.2 and later with the certificate chain and
+// private key of the options.
+Result<std::unique_ptr<asio::ssl::context>> newTlsContext(const ServerOptions& options) {
+  auto context = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+  context->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                       asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                       asio::ssl::context::no_tlsv1_1 | asio::ssl::context::single_dh_use);
+  if (SSL_CTX_set_min_proto_version(context->native_handle(), TLS1_2_VERSION) != 1) {
+    return Fail("tls: cannot require TLS 1.2");
+  }
+  beast::error_code ec;
+  context->use_certificate_chain_file(options.tlsCertFile, ec);
+  if (ec) return Fail("tls certificate " + options.tlsCertFile + ": " + ec.message());
+  context->use_private_key_file(options.tlsKeyFile, asio::ssl::context::pem, ec);
+  if (ec) return Fail("tls key " + options.tlsKeyFile + ": " + ec.message());
+  if (SSL_CTX_check_private_key(context->native_handle()) != 1) {
+    return Fail("tls key " + options.tlsKeyFile + " does not belong to certificate " + options.tlsCertFile);
+  }
+  return context;
+}
 
 // System messages start with a capital; ours do not.
 std::string lowerFirst(std::string text) {
@@ -335,6 +394,7 @@ struct HttpServer::State {
   // sessions its queued work still holds go while their sockets' context
   // is alive.
   asio::io_context workers;
+  std::unique_ptr<asio::ssl::context> tls;  // null for plain HTTP
   int port = 0;
 };
 
@@ -344,11 +404,17 @@ HttpServer::~HttpServer() { Stop(); }
 
 Result<std::unique_ptr<HttpServer>> HttpServer::Listen(const ServerOptions& options, RequestHandler handler) {
   auto state = std::make_unique<State>(options, std::move(handler));
+  if (options.tlsCertFile.empty() != options.tlsKeyFile.empty()) {
+    return Fail("tls needs both a certificate and a key");
+  }
+  if (!options.tlsCertFile.empty()) {
+    NIMBO_ASSIGN_OR_RETURN(state->tls, newTlsContext(options));
+  }
   NIMBO_ASSIGN_OR_RETURN(auto acceptor, bindAcceptor(state->io, options.address));
   beast::error_code ec;
   state->port = acceptor.local_endpoint(ec).port();
   auto listener = std::make_shared<Listener>(state->io, std::move(acceptor), state->workers, state->handler,
-                                             options.maxBodyBytes);
+                                             options.maxBodyBytes, state->tls.get());
   listener->Accept();  // the pending accept holds the listener
   return std::unique_ptr<HttpServer>(new HttpServer(std::move(state)));
 }

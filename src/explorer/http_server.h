@@ -2,6 +2,8 @@
 // The HTTP/1.1 listener: asynchronous connections with keep-alive, request
 // bodies read whole up to a limit, and handlers run on a worker pool so
 // that neither a slow client nor a slow handler holds up other requests.
+// Given a certificate and key, the listener speaks HTTPS only (TLS 1.2 and
+// later).
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +20,10 @@ struct ServerOptions {
   uint64_t maxBodyBytes = 256ull << 20;
   int ioThreads = 2;
   int handlerThreads = 16;
+  // PEM files of the certificate chain and its private key; both empty for
+  // plain HTTP. Listen fails when only one is given or either is unusable.
+  std::string tlsCertFile;
+  std::string tlsKeyFile;
 };
 
 // May change the request (the router binds path variables into it). A

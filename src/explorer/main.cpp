@@ -3,9 +3,12 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "explorer/access_gate.h"
+#include "explorer/api_keys.h"
 #include "explorer/asset_tables.h"
 #include "explorer/file_system.h"
 #include "explorer/flag_set.h"
@@ -50,6 +53,13 @@ int main(int argc, char** argv) {
   flags.Define("maxBodyBytes", kDefaultMaxBody, "largest request body accepted, in bytes");
   flags.Define("tokenMapDir", "",
                "directory in which token maps of index mappings may name word-list files; empty refuses such files");
+  // Keys are never flag values: the command line is published under
+  // /debug/vars. The flag names a file; the environment may add keys too.
+  flags.Define("keysFile", "",
+               "file of API keys, one \"admin KEY\" or \"search KEY\" per line, private to its owner; "
+               "NIMBO_ADMIN_KEY and NIMBO_SEARCH_KEY add keys from the environment");
+  flags.Define("tlsCert", "", "PEM certificate chain file; with -tlsKey, serve HTTPS instead of HTTP");
+  flags.Define("tlsKey", "", "PEM private key file of -tlsCert");
   const auto parsed = flags.Parse({args.begin() + (args.empty() ? 0 : 1), args.end()});
   if (parsed.outcome == FlagSet::Outcome::kHelp) {
     std::fputs(flags.Usage().c_str(), stderr);
@@ -62,12 +72,22 @@ int main(int argc, char** argv) {
   if (flagError.empty() && (conv.ec != std::errc() || conv.ptr != maxBodyText.data() + maxBodyText.size())) {
     flagError = "invalid value \"" + maxBodyText + "\" for flag -maxBodyBytes: not a byte count";
   }
+  if (flagError.empty() && flags.Get("tlsCert").empty() != flags.Get("tlsKey").empty()) {
+    flagError = "flags -tlsCert and -tlsKey must be given together";
+  }
   if (!flagError.empty()) {
     std::fputs((flagError + "\n" + flags.Usage()).c_str(), stderr);
     return 2;
   }
   nimbo::explorer::PublishProcessVars(args);
   nimbo::Config().TokenMapDirectory = flags.Get("tokenMapDir");
+
+  auto keys = nimbo::explorer::ApiKeys::Load(flags.Get("keysFile"), [](const char* name) { return std::getenv(name); });
+  if (!keys) {
+    nimbo::Logf("{}", keys.error().message());
+    return 1;
+  }
+  if (!keys->empty()) nimbo::Logf("API keys configured: /api and /debug/vars need a key");
 
   const std::string& dataDir = flags.Get("dataDir");
   if (auto opened = nimbo::explorer::OpenIndexes(dataDir); !opened) {
@@ -83,18 +103,22 @@ int main(int argc, char** argv) {
   routeOptions.staticFiles = chooseFiles(flags.Get("static"), "static", nimbo::explorer::StaticAssets());
   const auto router = nimbo::explorer::NewExplorerRouter(std::move(routeOptions));
 
-  auto handler = [&router](nimbo::http::Request& req, nimbo::http::Response& resp) {
+  auto handler = [&router, &keys](nimbo::http::Request& req, nimbo::http::Response& resp) {
+    const auto granted = nimbo::explorer::AdmitRequest(*keys, req, resp);
+    if (!granted) return;
     if (req.path == "/debug/vars") {
       resp.headers.Set("Content-Type", "application/json; charset=utf-8");
       resp.body = nimbo::RenderVars();
       return;
     }
-    router->Serve(req, resp);
+    router->Serve(req, resp, *granted);
   };
 
   nimbo::explorer::ServerOptions serverOptions;
   serverOptions.address = flags.Get("addr");
   serverOptions.maxBodyBytes = maxBody;
+  serverOptions.tlsCertFile = flags.Get("tlsCert");
+  serverOptions.tlsKeyFile = flags.Get("tlsKey");
   nimbo::Logf("Listening on {}", serverOptions.address);
   auto served = nimbo::explorer::Serve(serverOptions, handler);
   nimbo::Logf("{}", served.error().message());

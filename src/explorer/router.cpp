@@ -32,9 +32,10 @@ std::string cleanRequestPath(std::string_view path) {
 
 }  // namespace
 
-void Router::Handle(std::string method, std::string pattern, Handler handler, Body body) {
+void Router::Handle(std::string method, std::string pattern, Right right, Handler handler, Body body) {
   Route route;
   route.method = std::move(method);
+  route.right = right;
   route.body = body;
   route.trailingSlash = pattern.size() > 1 && pattern.back() == '/';
   for (auto segment : splitSegments(pattern)) route.segments.emplace_back(segment);
@@ -44,9 +45,10 @@ void Router::Handle(std::string method, std::string pattern, Handler handler, Bo
   routes_.push_back(std::move(route));
 }
 
-void Router::HandlePrefix(std::string prefix, Handler handler) {
+void Router::HandlePrefix(std::string prefix, Right right, Handler handler) {
   Route route;
   route.isPrefix = true;
+  route.right = right;
   route.prefix = std::move(prefix);
   route.handler = std::move(handler);
   routes_.push_back(std::move(route));
@@ -78,7 +80,7 @@ Router::PathMatch Router::matchPath(const Route& route, std::string_view path, h
   return requestSlash == route.trailingSlash ? PathMatch::kExact : PathMatch::kNeedsRedirect;
 }
 
-void Router::Serve(http::Request& req, http::Response& resp) const {
+void Router::Serve(http::Request& req, http::Response& resp, Right granted) const {
   const std::string cleaned = cleanRequestPath(req.path);
   if (cleaned != req.path) {
     std::string location = cleaned;
@@ -104,6 +106,7 @@ void Router::Serve(http::Request& req, http::Response& resp) const {
       if (!req.rawQuery.empty()) location += "?" + req.rawQuery;
       return Redirect(resp, std::move(location), 301);
     }
+    if (route.right > granted) return Forbidden(resp);
     if (req.bodyCutShort && route.body != Body::kMayBeCutShort) {
       return http::ShowError(resp, "request body cut short", 400);
     }
@@ -127,6 +130,10 @@ void NotFound(http::Response& resp) {
   resp.headers.Set("Content-Type", "text/plain; charset=utf-8");
   resp.headers.Set("X-Content-Type-Options", "nosniff");
   resp.body = "404 page not found\n";
+}
+
+void Forbidden(http::Response& resp) {
+  http::ShowError(resp, "this key may only read and search", 403);
 }
 
 }  // namespace nimbo::explorer

@@ -13,6 +13,8 @@
 //   of it allows the method: 405 with an empty body.
 // - A request whose body was cut short reaches only routes registered to
 //   take partial bodies; any other answers 400 "request body cut short".
+// - Every route states the right it needs; a request granted less than
+//   that answers 403 before its handler runs.
 //
 // Routes are registered before serving starts and only read afterwards.
 
@@ -28,6 +30,10 @@ namespace nimbo::explorer {
 
 using Handler = std::function<void(http::Request&, http::Response&)>;
 
+// What a route needs of the caller, in increasing order: anyone, a key that
+// may read and search, a key that may change indexes.
+enum class Right { kPublic, kRead, kAdmin };
+
 class Router {
  public:
   explicit Router(bool strictSlash) : strictSlash_(strictSlash) {}
@@ -35,10 +41,12 @@ class Router {
   enum class Body { kWhole, kMayBeCutShort };
 
   // `method` empty: any method.
-  void Handle(std::string method, std::string pattern, Handler handler, Body body = Body::kWhole);
-  void HandlePrefix(std::string prefix, Handler handler);
+  void Handle(std::string method, std::string pattern, Right right, Handler handler, Body body = Body::kWhole);
+  void HandlePrefix(std::string prefix, Right right, Handler handler);
 
-  void Serve(http::Request& req, http::Response& resp) const;
+  // `granted`: the most the caller may do; a matching route that needs more
+  // answers 403. Callers that check no keys grant kAdmin.
+  void Serve(http::Request& req, http::Response& resp, Right granted = Right::kAdmin) const;
 
  private:
   struct Route {
@@ -47,6 +55,7 @@ class Router {
     std::string prefix;                 // prefix routes only
     bool isPrefix = false;
     bool trailingSlash = false;         // exact pattern ends in "/"
+    Right right = Right::kAdmin;
     Body body = Body::kWhole;
     Handler handler;
   };
@@ -62,5 +71,7 @@ class Router {
 void Redirect(http::Response& resp, std::string location, int status);
 // 404 "404 page not found" as plain text.
 void NotFound(http::Response& resp);
+// 403 for a key that may read and search but not change anything.
+void Forbidden(http::Response& resp);
 
 }  // namespace nimbo::explorer

@@ -32,42 +32,53 @@ std::unique_ptr<Router> NewExplorerRouter(RouteOptions options) {
   std::shared_ptr<FileSystem> mappingFiles = std::move(options.mappingFiles);
   std::shared_ptr<FileSystem> staticFiles = std::move(options.staticFiles);
 
-  router->HandlePrefix("/static-nimbo-mapping/", stripPrefix("/static-nimbo-mapping/", mappingFiles, ""));
-  router->HandlePrefix("/static/", stripPrefix("/static/", staticFiles, options.staticEtag));
-  router->HandlePrefix("/template/", stripPrefix("/template/", staticFiles, options.staticEtag));
+  // Each route states the right it needs, here and nowhere else: the
+  // interface's own files are public (the page must load to ask for a key),
+  // reading and searching need a key of either kind, and anything that
+  // changes an index or the registry needs an admin key.
+  constexpr Right kPublic = Right::kPublic;
+  constexpr Right kRead = Right::kRead;
+  constexpr Right kAdmin = Right::kAdmin;
+
+  router->HandlePrefix("/static-nimbo-mapping/", kPublic,
+                       stripPrefix("/static-nimbo-mapping/", mappingFiles, ""));
+  router->HandlePrefix("/static/", kPublic, stripPrefix("/static/", staticFiles, options.staticEtag));
+  router->HandlePrefix("/template/", kPublic, stripPrefix("/template/", staticFiles, options.staticEtag));
   // The interface's page addresses are real paths: each answers the page.
   for (const char* page : {"/overview", "/search", "/indexes", "/analysis", "/monitor"}) {
-    router->HandlePrefix(page, [staticFiles](http::Request& req, http::Response& resp) {
+    router->HandlePrefix(page, kPublic, [staticFiles](http::Request& req, http::Response& resp) {
       ServeFile(*staticFiles, req, "/", resp);
     });
   }
-  router->Handle("", "/", [](http::Request&, http::Response& resp) {
+  router->Handle("", "/", kPublic, [](http::Request&, http::Response& resp) {
     Redirect(resp, "/static/index.html", 302);
   });
   // The mapping editor's API comes before the REST routes so that its
-  // paths win over "/api/{indexName}".
+  // paths win over "/api/{indexName}". It only reads: it lists components,
+  // validates mappings and analyses text, and never changes an index.
   http::mapping::RegisterHandlers(
       [&router](std::string method, std::string path, http::mapping::HandlerFunc handler) {
-        router->Handle(std::move(method), std::move(path), std::move(handler));
+        router->Handle(std::move(method), std::move(path), kRead, std::move(handler));
       },
       "/api");
 
   const std::string& base = options.dataDir;
-  router->Handle("PUT", "/api/{indexName}", wrap(http::CreateIndexHandler{base, indexNameLookup}));
-  router->Handle("GET", "/api/{indexName}", wrap(http::GetIndexHandler{indexNameLookup}));
-  router->Handle("DELETE", "/api/{indexName}", wrap(http::DeleteIndexHandler{base, indexNameLookup}));
-  router->Handle("GET", "/api", wrap(http::ListIndexesHandler{}));
+  router->Handle("PUT", "/api/{indexName}", kAdmin, wrap(http::CreateIndexHandler{base, indexNameLookup}));
+  router->Handle("GET", "/api/{indexName}", kRead, wrap(http::GetIndexHandler{indexNameLookup}));
+  router->Handle("DELETE", "/api/{indexName}", kAdmin, wrap(http::DeleteIndexHandler{base, indexNameLookup}));
+  router->Handle("GET", "/api", kRead, wrap(http::ListIndexesHandler{}));
   const http::DocHandlerConfig doc{"", indexNameLookup, docIDLookup};
   const http::IndexHandlerConfig whole{"", indexNameLookup};
-  router->Handle("PUT", "/api/{indexName}/{docID}", wrap(http::DocIndexHandler{doc}));
-  router->Handle("GET", "/api/{indexName}/_count", wrap(http::DocCountHandler{whole}));
-  router->Handle("GET", "/api/{indexName}/_fields", wrap(http::ListFieldsHandler{whole}));
-  router->Handle("GET", "/api/{indexName}/{docID}", wrap(http::DocGetHandler{doc}));
-  router->Handle("DELETE", "/api/{indexName}/{docID}", wrap(http::DocDeleteHandler{doc}));
-  router->Handle("POST", "/api/{indexName}/_search", wrap(http::SearchHandler{whole}));
-  router->Handle("POST", "/api/{indexName}/_bulk", wrap(http::BulkHandler{whole}), Router::Body::kMayBeCutShort);
-  router->Handle("GET", "/api/{indexName}/{docID}/_debug", wrap(http::DebugDocumentHandler{doc}));
-  router->Handle("POST", "/api/_aliases", wrap(http::AliasHandler{}));
+  router->Handle("PUT", "/api/{indexName}/{docID}", kAdmin, wrap(http::DocIndexHandler{doc}));
+  router->Handle("GET", "/api/{indexName}/_count", kRead, wrap(http::DocCountHandler{whole}));
+  router->Handle("GET", "/api/{indexName}/_fields", kRead, wrap(http::ListFieldsHandler{whole}));
+  router->Handle("GET", "/api/{indexName}/{docID}", kRead, wrap(http::DocGetHandler{doc}));
+  router->Handle("DELETE", "/api/{indexName}/{docID}", kAdmin, wrap(http::DocDeleteHandler{doc}));
+  router->Handle("POST", "/api/{indexName}/_search", kRead, wrap(http::SearchHandler{whole}));
+  router->Handle("POST", "/api/{indexName}/_bulk", kAdmin, wrap(http::BulkHandler{whole}),
+                 Router::Body::kMayBeCutShort);
+  router->Handle("GET", "/api/{indexName}/{docID}/_debug", kRead, wrap(http::DebugDocumentHandler{doc}));
+  router->Handle("POST", "/api/_aliases", kAdmin, wrap(http::AliasHandler{}));
   return router;
 }
 

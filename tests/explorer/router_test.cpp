@@ -16,24 +16,25 @@ Handler label(std::string name) {
 class RouterTest : public ::testing::Test {
  protected:
   RouterTest() : router_(true) {
-    router_.HandlePrefix("/static/", label("static"));
-    router_.Handle("", "/", label("root"));
-    router_.Handle("PUT", "/api/{indexName}", label("create"));
-    router_.Handle("GET", "/api/{indexName}", label("get"));
-    router_.Handle("GET", "/api", label("list"));
-    router_.Handle("PUT", "/api/{indexName}/{docID}", label("docput"));
-    router_.Handle("GET", "/api/{indexName}/_count", label("count"));
-    router_.Handle("GET", "/api/{indexName}/{docID}", label("docget"));
-    router_.Handle("GET", "/dir/", label("dir"));
+    router_.HandlePrefix("/static/", Right::kPublic, label("static"));
+    router_.Handle("", "/", Right::kPublic, label("root"));
+    router_.Handle("PUT", "/api/{indexName}", Right::kAdmin, label("create"));
+    router_.Handle("GET", "/api/{indexName}", Right::kRead, label("get"));
+    router_.Handle("GET", "/api", Right::kPublic, label("list"));
+    router_.Handle("PUT", "/api/{indexName}/{docID}", Right::kAdmin, label("docput"));
+    router_.Handle("GET", "/api/{indexName}/_count", Right::kPublic, label("count"));
+    router_.Handle("GET", "/api/{indexName}/{docID}", Right::kPublic, label("docget"));
+    router_.Handle("GET", "/dir/", Right::kPublic, label("dir"));
   }
 
-  http::Response serve(const std::string& method, const std::string& path, const std::string& query = "") {
+  http::Response serve(const std::string& method, const std::string& path, const std::string& query = "",
+                       Right granted = Right::kAdmin) {
     http::Request req;
     req.method = method;
     req.path = path;
     req.rawQuery = query;
     http::Response resp;
-    router_.Serve(req, resp);
+    router_.Serve(req, resp, granted);
     return resp;
   }
 
@@ -89,6 +90,30 @@ TEST_F(RouterTest, RedirectsNotFoundAndMethodNotAllowed) {
   EXPECT_EQ(serve("POST", "/api/books").body, "");
   EXPECT_EQ(serve("GET", "/elsewhere").body, "404 page not found\n");
   EXPECT_EQ(serve("GET", "/api//books", "q=1").headers.Get("Location"), "/api/books?q=1");
+}
+
+TEST_F(RouterTest, ARouteNeedingMoreThanTheGrantAnswers403BeforeItsHandler) {
+  struct Case {
+    const char* method;
+    const char* path;
+    Right granted;
+    int status;
+  } cases[] = {
+      {"PUT", "/api/books", Right::kAdmin, 200},   {"PUT", "/api/books", Right::kRead, 403},
+      {"PUT", "/api/books/1", Right::kRead, 403},  {"GET", "/api/books", Right::kRead, 200},
+      {"GET", "/static/x.css", Right::kPublic, 200},
+      {"GET", "/api/books/1", Right::kPublic, 200},  // kPublic route
+      // Redirects and unknown paths do not reach a handler and need no right.
+      {"PUT", "/api/books/", Right::kRead, 301},   {"GET", "/elsewhere", Right::kPublic, 404},
+  };
+  for (const auto& c : cases) {
+    auto resp = serve(c.method, c.path, "", c.granted);
+    EXPECT_EQ(resp.status, c.status) << c.method << " " << c.path;
+    if (c.status == 403) {
+      EXPECT_EQ(resp.body, "this key may only read and search\n");
+      EXPECT_EQ(resp.headers.Get("Content-Type"), "text/plain; charset=utf-8");
+    }
+  }
 }
 
 }  // namespace
