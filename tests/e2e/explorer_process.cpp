@@ -56,7 +56,7 @@ bool accepts(int port) {
 
 }  // namespace
 
-ExplorerProcess::ExplorerProcess(std::vector<std::string> flags, bool addAddr) {
+ExplorerProcess::ExplorerProcess(std::vector<std::string> flags, bool addAddr, std::vector<std::string> env) {
   stderrPath_ = logDir_.path() + "/stderr.log";
   std::vector<std::string> args{ExplorerBinary()};
   if (addAddr) {
@@ -65,6 +65,11 @@ ExplorerProcess::ExplorerProcess(std::vector<std::string> flags, bool addAddr) {
     args.push_back("127.0.0.1:" + std::to_string(port_));
   }
   args.insert(args.end(), flags.begin(), flags.end());
+  // Built before the fork: the child only execs.
+  std::vector<char*> envp;
+  for (char** var = environ; *var != nullptr; ++var) envp.push_back(*var);
+  for (auto& var : env) envp.push_back(var.data());
+  envp.push_back(nullptr);
   pid_ = ::fork();
   if (pid_ == 0) {
     const int err = ::open(stderrPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -72,7 +77,7 @@ ExplorerProcess::ExplorerProcess(std::vector<std::string> flags, bool addAddr) {
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
+    ::execve(argv[0], argv.data(), envp.data());
     std::_Exit(127);
   }
   if (!addAddr) return;

@@ -22,8 +22,9 @@ class TempDir {
 class ExplorerProcess {
  public:
   // Starts the explorer with `-addr 127.0.0.1:<free port>` plus `flags`
-  // and waits until it accepts connections or exits.
-  explicit ExplorerProcess(std::vector<std::string> flags, bool addAddr = true);
+  // and waits until it accepts connections or exits. `env` ("NAME=VALUE")
+  // is added to the inherited environment.
+  explicit ExplorerProcess(std::vector<std::string> flags, bool addAddr = true, std::vector<std::string> env = {});
   ~ExplorerProcess();
 
   int port() const { return port_; }
