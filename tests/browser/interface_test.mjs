@@ -1,8 +1,9 @@
 // The web interface end to end in headless chromium: creating an index with
 // the mapping editor (custom analyzer, live analysis), indexing, searching
 // with hits, highlighted fragments and explanations, paging by address, deleting a
-// document and an index, the monitor's live charts, and that markup in
-// documents, names, mappings and errors is shown as text and never runs.
+// document and an index, the monitor's live charts, importing a JSON-lines
+// file in bounded requests, and that markup in documents, names, mappings and
+// errors is shown as text and never runs.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
@@ -60,6 +61,60 @@ async function go(path) {
 
 async function openTab(title) {
   await page.click(`.nimbo-tabs a:text-is("${title}")`);
+}
+
+// The import tab's request bound, small enough that the file below spans
+// many requests.
+const IMPORT_SLICE = 4096;
+const IMPORT_MARKUP = '<img src=x onerror="window.__pwned=\'import\'"> <b class="injected">markup</b> imported';
+
+// A few thousand lines: two that fail (lines 7 and 2101), one with markup in
+// a value, one whose euro sign straddles the third slice boundary (its three
+// bytes are split 1 + 2 between two reads), and no newline after the last.
+function importFile() {
+  const lines = [];
+  let size = 0;
+  const push = (line) => { lines.push(line); size += Buffer.byteLength(line) + 1; };
+  const row = () => push(JSON.stringify({ _id: `row-${lines.length + 1}`, title: `imported row ${lines.length + 1}` }));
+  while (lines.length < 6) row();
+  push('{"title": "unterminated');
+  push(JSON.stringify({ _id: 'markup', title: IMPORT_MARKUP }));
+  const boundary = 3 * IMPORT_SLICE;
+  while (size + 120 < boundary) row();
+  const prefix = '{"_id":"straddle","title":"';
+  const straddleTitle = ' '.repeat(boundary - 1 - size - Buffer.byteLength(prefix)) + '€uro crossing';
+  push(`${prefix}${straddleTitle}"}`);
+  assert.equal(Buffer.from(lines.join('\n')).subarray(boundary - 1, boundary + 2).toString(), '€');
+  while (lines.length < 2100) row();
+  push('[1, 2, 3]');
+  while (lines.length < 3000) row();
+  return { text: lines.join('\n'), straddleTitle, longestLine: Math.max(...lines.map((line) => Buffer.byteLength(line))) };
+}
+
+async function createIndex(name) {
+  assert.equal((await api('PUT', `/api/${name}`)).status, 200);
+}
+
+async function startImport(settings) {
+  await page.fill('#import-id-field', settings.idField || '');
+  if (!(await page.$eval('.nimbo-import-advanced', (details) => details.open))) {
+    await page.click('.nimbo-import-advanced summary');
+  }
+  await page.fill('#import-request-kib', String(settings.kib));
+  await page.fill('#import-max-lines', String(settings.maxLines));
+  await page.click('#import-start');
+}
+
+const BULK = /\/_bulk(\?|$)/;
+
+// Each bulk request's body, in the order sent, until stop() is called.
+function recordBulkBodies() {
+  const bodies = [];
+  const listener = (request) => {
+    if (BULK.test(request.url())) bodies.push(request.postDataBuffer());
+  };
+  page.on('request', listener);
+  return { bodies, stop: () => page.off('request', listener) };
 }
 
 describe('web interface', () => {
@@ -380,6 +435,109 @@ describe('web interface', () => {
     assert.match(await page.textContent('#chart-alloc .nimbo-current'), /[1-9][\d.]* (KiB|MiB|GiB)/);
     assert.match(await page.textContent('.nimbo-legend'), new RegExp(INDEX));
     await screenshot('monitor');
+    await assertInert();
+  });
+
+  test('a JSON-lines file is imported in bounded requests with its failed lines numbered in the file', async () => {
+    await createIndex('imported');
+    const { text, straddleTitle, longestLine } = importFile();
+    const { bodies, stop } = recordBulkBodies();
+    await go('/indexes/imported/import');
+    await page.setInputFiles('#import-file', { name: 'rows.jsonl', mimeType: 'application/x-ndjson', buffer: Buffer.from(text) });
+    assert.equal(await page.textContent('#import-file-name'), 'rows.jsonl');
+    await startImport({ kib: IMPORT_SLICE / 1024, maxLines: 50 });
+    await page.waitForSelector('#import-done', { timeout: 60000 });
+    stop();
+
+    // The bodies are the file cut after newlines, within both bounds.
+    assert.equal(Buffer.concat(bodies).toString(), text);
+    bodies.slice(0, -1).forEach((body, i) => assert.equal(body.at(-1), 0x0a, `body ${i} ends mid-line`));
+    for (const body of bodies) {
+      assert.ok(body.toString().split('\n').length <= 51, 'a body holds more than 50 lines');
+      // A slice plus the end of the line the slice before it cut.
+      assert.ok(body.length <= IMPORT_SLICE + longestLine + 1, `a body of ${body.length} bytes`);
+    }
+    assert.ok(bodies.length > 60, `${bodies.length} requests`);
+
+    assert.equal(await page.textContent('#import-indexed'), '2,998');
+    assert.equal(await page.textContent('#import-failed'), '2');
+    assert.equal(await page.textContent('#import-lines'), '3,000');
+    assert.match(await page.textContent('.progress-bar'), /100%/);
+    const errors = await page.evaluate(() => [...document.querySelectorAll('#import-errors tbody tr')]
+      .map((row) => [row.children[0].textContent, row.children[1].textContent]));
+    assert.deepEqual(errors.map(([line]) => line), ['7', '2101']);
+    assert.ok(errors.every(([, error]) => error.length > 0));
+    await screenshot('import');
+    await assertInert();
+
+    assert.equal((await api('GET', '/api/imported/_count')).json().count, 2998);
+    assert.equal((await api('GET', '/api/imported/straddle')).json().fields.title, straddleTitle);
+    await page.click('#import-done a');
+    await page.fill('#query-input', 'imported');
+    await page.press('#query-input', 'Enter');
+    await page.waitForSelector('#results-summary');
+    assert.match(await page.textContent('#results-summary'), /of\s+2,?997/);
+    await go('/indexes/imported/query?q=markup');
+    await page.waitForSelector('.nimbo-hit');
+    assert.equal(await page.textContent('.nimbo-hit-id'), 'markup');
+    assert.ok((await page.locator('.nimbo-hit-fields').first().innerText()).includes(IMPORT_MARKUP));
+    await assertInert();
+  });
+
+  test('an import stops after the request in flight when cancelled, and at a refused or lost request', async () => {
+    await createIndex('partial');
+    const text = Array.from({ length: 300 }, (_, i) => JSON.stringify({ id: `p${i + 1}`, title: 'partial' })).join('\n');
+    await go('/indexes/partial/import');
+    // Chosen by dropping the file on the tab.
+    const transfer = await page.evaluateHandle((content) => {
+      const data = new DataTransfer();
+      data.items.add(new File([content], 'partial.jsonl', { type: 'application/x-ndjson' }));
+      return data;
+    }, text);
+    await page.dispatchEvent('#import-drop', 'drop', { dataTransfer: transfer });
+    assert.equal(await page.textContent('#import-file-name'), 'partial.jsonl');
+
+    // The second request is answered by `second`; every other reaches the server.
+    const stopAtSecond = async (second) => {
+      let sent = 0;
+      let secondArrived;
+      const arrived = new Promise((resolve) => { secondArrived = resolve; });
+      await page.unroute(BULK);
+      await page.route(BULK, async (route) => {
+        if (++sent !== 2) return route.continue();
+        secondArrived();
+        return second(route);
+      });
+      await startImport({ idField: 'id', kib: 4096, maxLines: 100 });
+      await arrived;
+      return () => sent;
+    };
+
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    let sent = await stopAtSecond(async (route) => { await held; await route.continue(); });
+    await page.click('#import-cancel');
+    await page.waitForSelector('#import-cancel:has-text("Stopping after this request")');
+    release();
+    await page.waitForSelector('#import-cancelled');
+    assert.match(await page.textContent('#import-cancelled'), /acknowledged lines 1–200: 200 documents indexed,\s+0 lines failed\. Nothing after line 200 was sent/);
+    assert.equal(sent(), 2);
+    assert.equal((await api('GET', '/api/partial/_count')).json().count, 200);
+
+    const failures = [
+      [(route) => route.fulfill({ status: 413, contentType: 'text/plain', body: 'request body too large <b class="injected">413</b>' }),
+        /refused request 2 \(lines 101–200, \d+ bytes\) as too large: request body too large <b class="injected">413<\/b> Lines 1–100 were acknowledged; nothing from line 101 on was indexed/],
+      [(route) => route.abort('connectionreset'),
+        /could not be reached while sending lines 101–200; whether they were indexed is unknown\. Lines 1–100 were acknowledged/],
+    ];
+    for (const [answer, message] of failures) {
+      sent = await stopAtSecond(answer);
+      await page.waitForSelector('#import-run[data-state="failed"]');
+      assert.match(await page.textContent('#import-run .nimbo-error'), message);
+      assert.equal(await page.textContent('#import-indexed'), '100');
+      assert.equal(sent(), 2);
+    }
+    await page.unroute(BULK);
     await assertInert();
   });
 

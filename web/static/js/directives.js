@@ -1,5 +1,5 @@
-// Small directives shared by the pages: loading and error states, focus, and
-// keyboard submit for text areas.
+// Small directives shared by the pages: loading and error states, focus,
+// keyboard submit for text areas, and choosing or dropping a file.
 (function () {
   'use strict';
 
@@ -44,5 +44,41 @@
           });
         }
       };
-    });
+    })
+    // A file chosen in a file input runs the expression with it as `file`
+    // (ng-model does not bind file inputs).
+    .directive('nimboFileChange', ['$parse', function ($parse) {
+      return {
+        restrict: 'A',
+        link: function (scope, element, attrs) {
+          var handler = $parse(attrs.nimboFileChange);
+          element.on('change', function () {
+            var file = element[0].files[0];
+            scope.$apply(function () { handler(scope, {file: file}); });
+          });
+        }
+      };
+    }])
+    // A file dropped on the element runs the expression with it as `file`;
+    // the element has the class nimbo-drop-over while a file is over it.
+    .directive('nimboFileDrop', ['$parse', function ($parse) {
+      return {
+        restrict: 'A',
+        link: function (scope, element, attrs) {
+          var handler = $parse(attrs.nimboFileDrop);
+          element.on('dragover', function (event) {
+            event.preventDefault();
+            element.addClass('nimbo-drop-over');
+          });
+          element.on('dragleave', function () { element.removeClass('nimbo-drop-over'); });
+          element.on('drop', function (event) {
+            event.preventDefault();
+            element.removeClass('nimbo-drop-over');
+            var transfer = event.dataTransfer || (event.originalEvent && event.originalEvent.dataTransfer);
+            var file = transfer && transfer.files[0];
+            if (file) scope.$apply(function () { handler(scope, {file: file}); });
+          });
+        }
+      };
+    }]);
 })();

@@ -8,6 +8,7 @@
     {id: 'mapping', title: 'Mapping'},
     {id: 'indexDoc', title: 'Index a document'},
     {id: 'deleteDoc', title: 'Delete a document'},
+    {id: 'import', title: 'Import'},
     {id: 'query', title: 'Query'}
   ];
 

@@ -6,7 +6,7 @@
 
   angular.module('nimbo')
     .factory('nimboApi', ['$http', '$q', 'failureText', function ($http, $q, failureText) {
-      function call(config) {
+      function send(config) {
         // Error bodies are plain text; never let a body that merely looks
         // like JSON be parsed when the server did not say it is JSON.
         config.transformResponse = function (data, headers) {
@@ -16,7 +16,11 @@
           }
           return data;
         };
-        return $http(config).then(
+        return $http(config);
+      }
+
+      function call(config) {
+        return send(config).then(
           function (response) { return response.data; },
           function (response) { return $q.reject(failureText(response)); });
       }
@@ -48,6 +52,20 @@
             transformRequest: angular.identity});
         },
         deleteDocument: function (name, id) { return call({method: 'DELETE', url: path(name, id)}); },
+        // Sends JSON lines (bytes) to the bulk route. Resolves to the counts;
+        // rejects with {status, message, data}, since the importer tells a
+        // refused size and an unreachable server apart from other failures
+        // and a body cut short still carries counts.
+        bulk: function (name, idField, bytes) {
+          return send({method: 'POST', url: path(name) + '/_bulk', data: bytes,
+            params: idField ? {id: idField} : undefined,
+            headers: {'Content-Type': 'application/x-ndjson'},
+            transformRequest: angular.identity}).then(
+            function (response) { return response.data; },
+            function (response) {
+              return $q.reject({status: response.status, message: failureText(response), data: response.data});
+            });
+        },
         search: function (name, request) { return call({method: 'POST', url: path(name) + '/_search', data: request}); },
         vars: function () { return call({method: 'GET', url: '/debug/vars'}); }
       };
