@@ -467,6 +467,11 @@ describe('web interface', () => {
       .map((row) => [row.children[0].textContent, row.children[1].textContent]));
     assert.deepEqual(errors.map(([line]) => line), ['7', '2101']);
     assert.ok(errors.every(([, error]) => error.length > 0));
+    // The bar slides to its width; the picture is taken once it is full.
+    await page.waitForFunction(() => {
+      const bar = document.querySelector('.progress-bar');
+      return bar.offsetWidth === bar.parentElement.clientWidth;
+    });
     await screenshot('import');
     await assertInert();
 
