@@ -171,9 +171,11 @@ Result<HttpAnswer> HttpConnection::readAnswer() {
 
 Result<HttpAnswer> HttpConnection::Request(std::string_view method, std::string_view target, std::string_view body) {
   if (fd_ < 0) NIMBO_RETURN_IF_ERROR(connect());
+  const std::string authorization =
+      address_.bearerKey.empty() ? "" : "Authorization: Bearer " + address_.bearerKey + "\r\n";
   const std::string head = fmt::format(
-      "{} {}{} HTTP/1.1\r\nHost: {}:{}\r\nContent-Type: application/json\r\nContent-Length: {}\r\n\r\n", method,
-      address_.base, target, address_.host, address_.port, body.size());
+      "{} {}{} HTTP/1.1\r\nHost: {}:{}\r\n{}Content-Type: application/json\r\nContent-Length: {}\r\n\r\n", method,
+      address_.base, target, address_.host, address_.port, authorization, body.size());
   auto answer = [&]() -> Result<HttpAnswer> {
     NIMBO_RETURN_IF_ERROR(sendAll(head, body));
     return readAnswer();

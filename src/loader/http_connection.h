@@ -17,6 +17,9 @@ struct ServerAddress {
   std::string host;
   std::string port = "80";
   std::string base;  // without a trailing "/"
+  // Sent as "Authorization: Bearer <key>" with every request when not
+  // empty. Not part of the URL: the URL appears in messages.
+  std::string bearerKey;
 };
 Result<ServerAddress> ParseServerURL(std::string_view url);
 

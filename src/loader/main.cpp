@@ -12,6 +12,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -119,6 +120,9 @@ int main(int argc, char** argv) {
   auto server = nimbo::loader::ParseServerURL(flags.Get("url"));
   if (!server) return usageError(server.error().message(), flags);
   invocation.load.server = std::move(*server);
+  // A server with keys needs the admin key to create and bulk-load; like
+  // the server, the loader takes it from the environment only.
+  if (const char* key = std::getenv("NIMBO_ADMIN_KEY"); key != nullptr) invocation.load.server.bearerKey = key;
   invocation.load.index = flags.Get("index");
   invocation.load.idField = flags.Get("id");
   invocation.create = flags.GetBool("create");

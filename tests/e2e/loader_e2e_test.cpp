@@ -11,6 +11,7 @@
 
 #include <boost/json/parse.hpp>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -124,6 +125,31 @@ TEST_F(LoaderE2ETest, ReadsStandardInputAndSucceedsWithNothingFailed) {
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("indexed 3000 documents, 0 failed"), std::string::npos) << run.out;
   EXPECT_EQ(count("piped"), 3000u);
+}
+
+// A server with keys: the loader sends the admin key of its environment,
+// and without it stops at the first refused request.
+TEST_F(LoaderE2ETest, SendsTheAdminKeyOfItsEnvironment) {
+  constexpr char kKey[] = "load-adm-91c2";
+  explorer_ = std::make_unique<ExplorerProcess>(std::vector<std::string>{"-dataDir", data_.path()}, true,
+                                                std::vector<std::string>{std::string("NIMBO_ADMIN_KEY=") + kKey});
+  ASSERT_TRUE(explorer_->Running()) << explorer_->Stderr();
+  const std::string file = writeFile("keyed.jsonl", "{\"_id\":\"a\"}\n{\"_id\":\"b\"}\n");
+
+  const LoaderRun refused = load({"-url", url(), "-index", "keyed", "-create", file});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("status 401: a key is required"), std::string::npos) << refused.err;
+
+  ::setenv("NIMBO_ADMIN_KEY", kKey, 1);
+  const LoaderRun run = load({"-url", url(), "-index", "keyed", "-create", file});
+  ::unsetenv("NIMBO_ADMIN_KEY");
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("indexed 2 documents, 0 failed"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find(kKey), std::string::npos);
+  EXPECT_EQ(run.err.find(kKey), std::string::npos);
+  const HttpReply counted = Fetch(explorer_->port(), "GET", "/api/keyed/_count", "",
+                                  {{"Authorization", std::string("Bearer ") + kKey}});
+  EXPECT_EQ(counted.body, "{\"status\":\"ok\",\"count\":2}\n");
 }
 
 // Lines that trickle in through a pipe go out as the input pauses; Ctrl-C
