@@ -320,14 +320,20 @@ class Listener : public std::enable_shared_from_this<Listener> {
 // The server side of TLS 1.2 and later with the certificate chain and
 // private key of the options.
 Result<std::unique_ptr<asio::ssl::context>> newTlsContext(const ServerOptions& options) {
-  auto context = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
-  context->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
-                       asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
-                       asio::ssl::context::no_tlsv1_1 | asio::ssl::context::single_dh_use);
-  if (SSL_CTX_set_min_proto_version(context->native_handle(), TLS1_2_VERSION) != 1) {
-    return Fail("tls: cannot require TLS 1.2");
+  std::unique_ptr<asio::ssl::context> context;
+  try {
+    context = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+  } catch (const std::exception& e) {
+    return Fail(std::string("tls: ") + e.what());
   }
   beast::error_code ec;
+  context->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                           asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                           asio::ssl::context::no_tlsv1_1 | asio::ssl::context::single_dh_use,
+                       ec);
+  if (ec || SSL_CTX_set_min_proto_version(context->native_handle(), TLS1_2_VERSION) != 1) {
+    return Fail("tls: cannot require TLS 1.2");
+  }
   context->use_certificate_chain_file(options.tlsCertFile, ec);
   if (ec) return Fail("tls certificate " + options.tlsCertFile + ": " + ec.message());
   context->use_private_key_file(options.tlsKeyFile, asio::ssl::context::pem, ec);
@@ -389,12 +395,12 @@ struct HttpServer::State {
 
   ServerOptions options;
   RequestHandler handler;  // sessions borrow it: declared before the contexts that hold them
+  std::unique_ptr<asio::ssl::context> tls;  // likewise; null for plain HTTP
   asio::io_context io;
   // Handlers run here, off the I/O threads. Declared after `io` so that the
   // sessions its queued work still holds go while their sockets' context
   // is alive.
   asio::io_context workers;
-  std::unique_ptr<asio::ssl::context> tls;  // null for plain HTTP
   int port = 0;
 };
 
