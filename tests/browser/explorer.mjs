@@ -1,5 +1,5 @@
-// Starts nimbo-explorer on a free loopback port with a fresh data directory,
-// and stops it.
+// Starts nimbo-explorer on a free loopback port with a fresh data directory
+// and, when given, extra environment (API keys), and stops it.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
@@ -18,10 +18,13 @@ function freePort() {
   });
 }
 
-export async function startExplorer(binary) {
+export async function startExplorer(binary, env = {}) {
   const dataDir = mkdtempSync(join(tmpdir(), 'nimbo-browser-'));
   const port = await freePort();
-  const child = spawn(binary, ['-addr', `127.0.0.1:${port}`, '-dataDir', dataDir], { stdio: ['ignore', 'ignore', 'pipe'] });
+  const child = spawn(binary, ['-addr', `127.0.0.1:${port}`, '-dataDir', dataDir], {
+    stdio: ['ignore', 'ignore', 'pipe'],
+    env: { ...process.env, ...env },
+  });
   let log = '';
   child.stderr.on('data', (chunk) => { log += chunk; });
   const exited = new Promise((resolve) => child.on('exit', resolve));
@@ -34,7 +37,8 @@ export async function startExplorer(binary) {
     }
     try {
       const answer = await fetch(`${base}/api`);
-      if (answer.ok) break;
+      // A server with keys refuses the anonymous call, but it is up.
+      if (answer.ok || answer.status === 401) break;
     } catch {
       // not listening yet
     }

@@ -2,8 +2,9 @@
 // the mapping editor (custom analyzer, live analysis), indexing, searching
 // with hits, highlighted fragments and explanations, paging by address, deleting a
 // document and an index, the monitor's live charts, importing a JSON-lines
-// file in bounded requests, and that markup in documents, names, mappings and
-// errors is shown as text and never runs.
+// file in bounded requests, that markup in documents, names, mappings and
+// errors is shown as text and never runs, and asking for an API key when the
+// server has keys.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
@@ -559,5 +560,113 @@ describe('web interface', () => {
     await row.waitFor({ state: 'detached' });
     assert.ok(!(await api('GET', '/api')).json().indexes.includes(INDEX));
     await assertInert();
+  });
+
+  test('a server with keys asks for one, keeps it for the session and says when it may only search', async () => {
+    const ADMIN_KEY = 'admin-7c1f3a9e-key';
+    const SEARCH_KEY = 'search-52d0b8e4-key';
+    const keyed = await startExplorer(process.env.NIMBO_EXPLORER, { NIMBO_ADMIN_KEY: ADMIN_KEY, NIMBO_SEARCH_KEY: SEARCH_KEY });
+    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    try {
+      const admin = (method, path, body) => fetch(keyed.base + path, {
+        method, body: body && JSON.stringify(body),
+        headers: { Authorization: `Bearer ${ADMIN_KEY}`, 'Content-Type': 'application/json' },
+      });
+      assert.equal((await admin('PUT', '/api/books')).status, 200);
+      assert.equal((await admin('PUT', '/api/books/b1', { title: 'the red fox' })).status, 200);
+
+      const tab = await context.newPage();
+      tab.setDefaultTimeout(10000);
+      const failures = [];
+      tab.on('pageerror', (error) => failures.push(error.message));
+      tab.on('dialog', (dialog) => { failures.push(dialog.message()); dialog.dismiss(); });
+      const consoleLines = [];
+      tab.on('console', (message) => consoleLines.push(message.text()));
+      const urls = [];
+      tab.on('request', (request) => urls.push(request.url()));
+      // The prompt on screen (a closing one may still be fading out).
+      const prompt = '.modal.in .nimbo-key-prompt';
+      const enterKey = async (key) => {
+        await tab.fill(`${prompt} #api-key-input`, key);
+        await tab.press(`${prompt} #api-key-input`, 'Enter');
+      };
+      const kept = () => tab.evaluate(() => ({ session: sessionStorage.getItem('nimbo.apiKey'), local: localStorage.length }));
+      const listed = () => tab.locator('.nimbo-index-link').allTextContents();
+
+      await tab.goto(`${keyed.base}/indexes/`);
+      await tab.waitForSelector(prompt);
+      assert.equal(await tab.getAttribute('#api-key-input', 'type'), 'password');
+      assert.match(await tab.textContent('.nimbo-key-message'), /needs an API key/);
+      await tab.waitForFunction(() => getComputedStyle(document.querySelector('.modal')).opacity === '1');
+      await tab.screenshot({ path: join(OUT, 'key-prompt.png'), fullPage: true });
+
+      // Cancelled, the page says what is missing and the bar offers to enter a key.
+      await tab.click(`${prompt} button:text-is("Cancel")`);
+      await tab.waitForSelector('.nimbo-error');
+      assert.match(await tab.textContent('.nimbo-error'), /needs an API key: use “Enter key”/);
+      await tab.click('#enter-key');
+
+      // A wrong key is refused and asked for again.
+      await enterKey('not-a-key');
+      await tab.waitForSelector(`${prompt} .nimbo-key-message.text-danger`);
+      assert.match(await tab.textContent(`${prompt} .nimbo-key-message`), /not accepted/);
+      assert.equal(await tab.inputValue(`${prompt} #api-key-input`), '');
+      assert.deepEqual(await kept(), { session: null, local: 0 });
+
+      // The search key lists and searches, and survives a reload of the tab.
+      await enterKey(SEARCH_KEY);
+      await tab.waitForSelector('.nimbo-index-link');
+      assert.deepEqual(await listed(), ['books']);
+      assert.deepEqual(await kept(), { session: SEARCH_KEY, local: 0 });
+      assert.ok(await tab.isVisible('#forget-key'));
+      await tab.goto(`${keyed.base}/indexes/books/query?q=fox`);
+      await tab.waitForSelector('.nimbo-hit');
+      assert.equal(await tab.textContent('.nimbo-hit-id'), 'b1');
+
+      // Creating and deleting are refused with a message, and the page keeps
+      // what was entered.
+      await tab.goto(`${keyed.base}/indexes/_new`);
+      await tab.fill('#new-index-name', 'made');
+      await tab.click('#create-index');
+      await tab.waitForSelector('.nimbo-error');
+      assert.match(await tab.textContent('.nimbo-error'), /This key may only search \(read\)/);
+      assert.equal(await tab.inputValue('#new-index-name'), 'made');
+      await tab.click('.navbar-nav a:text-is("Indexes")');
+      await tab.locator('.nimbo-delete-index').click();
+      await tab.click('.nimbo-confirm');
+      await tab.waitForSelector('.nimbo-error');
+      assert.match(await tab.textContent('.nimbo-error'), /This key may only search \(read\)/);
+      assert.deepEqual(await listed(), ['books']);
+
+      // Forgetting the key asks again; the admin key creates and deletes.
+      await tab.click('#forget-key');
+      await tab.waitForSelector(prompt);
+      assert.deepEqual(await kept(), { session: null, local: 0 });
+      assert.ok(!(await tab.isVisible('#forget-key')));
+      await enterKey(ADMIN_KEY);
+      await tab.waitForSelector('.nimbo-index-link');
+      await tab.locator('.nimbo-delete-index').click();
+      await tab.click('.nimbo-confirm');
+      await tab.locator('.nimbo-index-link').waitFor({ state: 'detached' });
+      await tab.click('#new-index');
+      await tab.fill('#new-index-name', 'made');
+      await tab.click('#create-index');
+      await tab.waitForURL(/\/indexes\/made$/);
+      await tab.waitForFunction(() => document.querySelector('#doc-count')?.textContent.trim() === '0');
+      assert.deepEqual((await (await admin('GET', '/api')).json()).indexes, ['made']);
+      // The monitor's polling sends the key too.
+      await tab.click('.navbar-nav a:text-is("Monitor")');
+      await tab.waitForFunction(() => Number(document.querySelector('#monitor-samples')?.textContent) >= 2);
+
+      assert.deepEqual(await kept(), { session: ADMIN_KEY, local: 0 });
+      for (const key of [ADMIN_KEY, SEARCH_KEY]) {
+        assert.ok(!urls.some((url) => url.includes(key)), 'a key in an address');
+        assert.ok(!consoleLines.some((line) => line.includes(key)), 'a key on the console');
+      }
+      assert.deepEqual(failures, []);
+    } finally {
+      await context.close();
+      await keyed.stop();
+    }
   });
 });
