@@ -65,7 +65,9 @@ TEST(LineChunkerTest, CutsOnlyAtLineEndsWithinTheBound) {
 TEST(LineChunkerTest, StopsWhenAsked) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  ASSERT_EQ(::write(fds[1], "{}\n", 3), 3);  // the writer stays open: the input has no end
+  // Half a line, and the writer stays open: the input has no end and no
+  // line to send, so only the stop can end the wait (whatever the timing).
+  ASSERT_EQ(::write(fds[1], "{\"a\":", 5), 5);
   std::atomic<bool> stop{false};
   LineChunker chunker(fds[0], 1024, [&] { return stop.load(); });
   std::thread stopper([&] {
