@@ -6,6 +6,8 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "nimbo/index_alias.h"
+
 namespace nimbo::http {
 namespace {
 
@@ -17,6 +19,16 @@ struct Registry {
 Registry& registry() {
   static Registry instance;
   return instance;
+}
+
+// Whether `index` is `target` or holds it through any depth of aliases.
+bool reaches(const std::shared_ptr<Index>& index, const Index* target) {
+  if (index.get() == target) return true;
+  const auto* alias = dynamic_cast<const IndexAlias*>(index.get());
+  if (alias == nullptr) return false;
+  bool found = false;
+  alias->VisitIndexes([&](const std::shared_ptr<Index>& member) { found = found || reaches(member, target); });
+  return found;
 }
 
 }  // namespace
@@ -57,18 +69,32 @@ Status UpdateAlias(const std::string& alias, const std::vector<std::string>& add
                    const std::vector<std::string>& remove) {
   Registry& r = registry();
   std::unique_lock lock(r.mutex);
-  auto resolve = [&](const std::vector<std::string>& names) -> Status {
+  auto resolve = [&](const std::vector<std::string>& names) -> Result<std::vector<std::shared_ptr<Index>>> {
+    std::vector<std::shared_ptr<Index>> indexes;
+    indexes.reserve(names.size());
     for (const auto& name : names) {
-      if (!r.indexes.contains(name)) return Fail(fmt::format("index named '{}' does not exist", name));
+      auto it = r.indexes.find(name);
+      if (it == r.indexes.end()) return Fail(fmt::format("index named '{}' does not exist", name));
+      indexes.push_back(it->second);
     }
-    return {};
+    return indexes;
   };
-  // Every registered entry is a real index as long as aliases cannot be
-  // created, so an existing name is never an alias.
-  if (r.indexes.contains(alias)) return Fail(fmt::format("'{}' is not an alias", alias));
+  if (auto existing = r.indexes.find(alias); existing != r.indexes.end()) {
+    auto* changed = dynamic_cast<IndexAlias*>(existing->second.get());
+    if (changed == nullptr) return Fail(fmt::format("'{}' is not an alias", alias));
+    NIMBO_ASSIGN_OR_RETURN(const auto added, resolve(add));
+    NIMBO_ASSIGN_OR_RETURN(const auto removed, resolve(remove));
+    // An alias inside itself would search itself without end.
+    for (size_t i = 0; i < added.size(); ++i) {
+      if (reaches(added[i], changed)) return Fail(fmt::format("alias '{}' cannot contain itself through '{}'", alias, add[i]));
+    }
+    changed->Swap(added, removed);
+    return {};
+  }
   if (!remove.empty()) return Fail("cannot remove indexes from a new alias");
-  NIMBO_RETURN_IF_ERROR(resolve(add));
-  return Fail("index aliases are not supported by this server yet");
+  NIMBO_ASSIGN_OR_RETURN(const auto members, resolve(add));
+  r.indexes.emplace(alias, NewIndexAlias("alias", members));
+  return {};
 }
 
 }  // namespace nimbo::http

@@ -216,11 +216,7 @@ Result<SearchResult> RunSearch(const search::CallContext& ctx, SearchRequest& re
 
   if (reversed) {
     turnBack();
-    const auto cachedScoring = request.Sort.CacheIsScore();
-    const auto cachedDesc = request.Sort.CacheDescending();
-    request.GetSortFunc()(result.Hits, [&](const search::DocumentMatch& i, const search::DocumentMatch& j) {
-      return request.Sort.Compare(cachedScoring, cachedDesc, i, j) < 0;
-    });
+    request.SortHits(result.Hits);
   }
 
   result.Status = SearchStatus{.Total = 1, .Failed = 0, .Successful = 1, .Errors = {}};

@@ -345,6 +345,14 @@ SearchRequest::SortFunc SearchRequest::GetSortFunc() const {
   };
 }
 
+void SearchRequest::SortHits(std::span<search::DocumentMatch> hits) const {
+  const auto cachedScoring = Sort.CacheIsScore();
+  const auto cachedDesc = Sort.CacheDescending();
+  GetSortFunc()(hits, [&](const search::DocumentMatch& i, const search::DocumentMatch& j) {
+    return Sort.Compare(cachedScoring, cachedDesc, i, j) < 0;
+  });
+}
+
 Status SearchRequest::Validate() const {
   if (Query) NIMBO_RETURN_IF_ERROR(Query->Validate());
   if (SearchAfter && SearchBefore) return Fail("cannot use search after and search before together");

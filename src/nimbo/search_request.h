@@ -111,6 +111,8 @@ class SearchRequest {
   void SetSortFunc(SortFunc sort);
   // The function set, else an unstable sort.
   SortFunc GetSortFunc() const;
+  // Orders `hits` by the sort order through the sort function.
+  void SortHits(std::span<search::DocumentMatch> hits) const;
 
   Status Validate() const;
   void WriteJson(JsonWriter& w) const;

@@ -141,6 +141,52 @@ TEST_F(SearchE2ETest, FacetsCountOverTheMatches) {
                                R"({"name":"short","max":200,"count":2},{"name":"long","min":200,"count":1}]}})"));
 }
 
+TEST_F(SearchE2ETest, AliasesSearchTheirMembersAndAreDeletedAlone) {
+  put("/api/magazines", kMapping);
+  put("/api/magazines/wired", R"({"title":"Whale songs","kind":"magazine","pages":90})");
+  put("/api/magazines/mad", R"({"title":"Mad","kind":"magazine","pages":50})");
+  const int port = explorer_->port();
+  auto aliasAction = [&](const std::string& body) { return Fetch(port, "POST", "/api/_aliases", body); };
+
+  HttpReply created = aliasAction(R"({"alias":"all","add":["books","magazines"]})");
+  ASSERT_EQ(created.status, 200) << created.body;
+  EXPECT_EQ(created.body, "{\"status\":\"ok\"}\n");
+  HttpReply found = Fetch(port, "POST", "/api/all/_search",
+                          R"({"query":{"term":"whale","field":"title"},"sort":["-pages"],"fields":["kind"]})");
+  ASSERT_EQ(found.status, 200) << found.body;
+  auto result = boost::json::parse(found.body);
+  EXPECT_EQ(result.at("total_hits"), 4);
+  EXPECT_EQ(result.at("status"), boost::json::parse(R"({"total":2,"failed":0,"successful":2})"));
+  std::vector<std::string> order;
+  for (const auto& hit : result.at("hits").as_array()) {
+    order.push_back(std::string(hit.at("index").as_string()) + "/" + std::string(hit.at("id").as_string()));
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"books/moby", "books/whales", "magazines/wired", "books/dick"}));
+  EXPECT_EQ(boost::json::parse(Fetch(port, "GET", "/api/all").body).at("mapping"), nullptr);
+  EXPECT_EQ(boost::json::parse(Fetch(port, "GET", "/api/all/_count").body).at("count"), 6);
+
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {R"({"alias":"fresh","remove":["books"]})", "cannot remove indexes from a new alias"},
+      {R"({"alias":"books","add":["magazines"]})", "'books' is not an alias"},
+      {R"({"alias":"all","add":["books"],"remove":["nothing"]})", "index named 'nothing' does not exist"},
+      {R"({"alias":"all","add":["all"]})", "alias 'all' cannot contain itself through 'all'"},
+  };
+  for (const auto& [body, message] : refused) {
+    const HttpReply reply = aliasAction(body);
+    EXPECT_EQ(reply.status, 400) << body;
+    EXPECT_EQ(reply.body, "error updating alias: " + message + "\n") << body;
+  }
+  // The refused actions changed nothing; this one leaves the books alone.
+  ASSERT_EQ(aliasAction(R"({"alias":"all","remove":["magazines"]})").status, 200);
+  EXPECT_EQ(boost::json::parse(Fetch(port, "GET", "/api/all/_count").body).at("count"), 4);
+
+  const HttpReply deleted = Fetch(port, "DELETE", "/api/all");
+  EXPECT_EQ(deleted.status, 200) << deleted.body;
+  EXPECT_EQ(Fetch(port, "GET", "/api/all").status, 404);
+  EXPECT_EQ(matches(R"({"term":"whale","field":"title"})"), (Ids{"dick", "moby", "whales"}));
+  EXPECT_EQ(boost::json::parse(Fetch(port, "GET", "/api/magazines/_count").body).at("count"), 2);
+}
+
 TEST_F(SearchE2ETest, BadRequestsAnswerTheirMessages) {
   struct Case {
     std::string body;
