@@ -112,6 +112,23 @@ TEST_F(SearchE2ETest, QueryStringsFindTheirDocuments) {
   }
 }
 
+TEST_F(SearchE2ETest, MultiTermQueriesFindTheirDocuments) {
+  const std::vector<std::pair<std::string, Ids>> cases = {
+      {R"({"prefix":"wh","field":"title"})", {"dick", "moby", "whales"}},
+      {R"({"regexp":"^t.le","field":"title"})", {"dick"}},
+      {R"({"wildcard":"n*l","field":"kind"})", {"emma", "moby"}},
+      {R"({"term":"wale","fuzziness":1,"field":"title"})", {"dick", "moby", "whales"}},
+      {R"({"match":"wale emmma","fuzziness":1,"field":"title"})", {"dick", "emma", "moby", "whales"}},
+      {R"({"min":100,"max":474,"inclusive_max":true,"field":"pages"})", {"emma", "whales"}},
+      {R"({"min":"g","max":"novel","field":"kind"})", {"dick", "whales"}},
+      {R"({"query":"pages:>=474"})", {"emma", "moby"}},
+      {R"({"query":"title:wh* -kind:guide"})", {"moby"}},
+      {R"({"query":"kind:/nov.*/"})", {"emma", "moby"}},
+      {R"({"query":"title:wale~1"})", {"dick", "moby", "whales"}},
+  };
+  for (const auto& [query, expected] : cases) EXPECT_EQ(matches(query), expected) << query;
+}
+
 TEST_F(SearchE2ETest, ResultCarriesScoresSortValuesAndStoredFields) {
   const HttpReply reply =
       search(R"({"query":{"term":"novel","field":"kind"},"sort":["-pages"],"fields":["title","pages"]})");

@@ -7,6 +7,7 @@
 
 #include "numeric/float_sortable.h"
 #include "search/query/member_decoder.h"
+#include "search/searcher/numeric_range_searcher.h"
 #include "util/json_writer.h"
 
 namespace nimbo::search {
@@ -74,9 +75,12 @@ Status DateRangeQuery::Validate() const {
   return {};
 }
 
-Result<std::unique_ptr<search::Searcher>> DateRangeQuery::Searcher(index::IndexReader&, const mapping::IndexMapping&,
-                                                                   const SearcherOptions&) const {
-  return Fail(UnsupportedQueryError("date range"));
+Result<std::unique_ptr<search::Searcher>> DateRangeQuery::Searcher(index::IndexReader& reader,
+                                                                  const mapping::IndexMapping& mapping,
+                                                                  const SearcherOptions& options) const {
+  NIMBO_ASSIGN_OR_RETURN(const Bounds bounds, Endpoints());
+  return NewNumericRangeSearcher(reader, bounds.Min, bounds.Max, inclusiveStart_, inclusiveEnd_, SearchField(mapping),
+                                 Boost(), options);
 }
 
 void DateRangeQuery::WriteJson(JsonWriter& w) const {

@@ -1,6 +1,7 @@
 #include "search/query/fuzzy_query.h"
 
 #include "search/query/member_decoder.h"
+#include "search/searcher/fuzzy_searcher.h"
 #include "util/json_writer.h"
 
 namespace nimbo::search {
@@ -16,9 +17,10 @@ Result<std::unique_ptr<FuzzyQuery>> FuzzyQuery::Decode(const boost::json::object
   return query;
 }
 
-Result<std::unique_ptr<search::Searcher>> FuzzyQuery::Searcher(index::IndexReader&, const mapping::IndexMapping&,
-                                                               const SearcherOptions&) const {
-  return Fail(UnsupportedQueryError("fuzzy"));
+Result<std::unique_ptr<search::Searcher>> FuzzyQuery::Searcher(index::IndexReader& reader,
+                                                              const mapping::IndexMapping& mapping,
+                                                              const SearcherOptions& options) const {
+  return NewFuzzySearcher(reader, term_, prefix_, fuzziness_, SearchField(mapping), Boost(), options);
 }
 
 void FuzzyQuery::WriteJson(JsonWriter& w) const {

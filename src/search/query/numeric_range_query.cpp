@@ -1,6 +1,7 @@
 #include "search/query/numeric_range_query.h"
 
 #include "search/query/member_decoder.h"
+#include "search/searcher/numeric_range_searcher.h"
 #include "util/json_writer.h"
 
 namespace nimbo::search {
@@ -22,10 +23,11 @@ Status NumericRangeQuery::Validate() const {
   return {};
 }
 
-Result<std::unique_ptr<search::Searcher>> NumericRangeQuery::Searcher(index::IndexReader&,
-                                                                      const mapping::IndexMapping&,
-                                                                      const SearcherOptions&) const {
-  return Fail(UnsupportedQueryError("numeric range"));
+Result<std::unique_ptr<search::Searcher>> NumericRangeQuery::Searcher(index::IndexReader& reader,
+                                                                     const mapping::IndexMapping& mapping,
+                                                                     const SearcherOptions& options) const {
+  return NewNumericRangeSearcher(reader, min_, max_, inclusiveMin_, inclusiveMax_, SearchField(mapping), Boost(),
+                                 options);
 }
 
 void NumericRangeQuery::WriteJson(JsonWriter& w) const {

@@ -1,6 +1,7 @@
 #include "search/query/prefix_query.h"
 
 #include "search/query/member_decoder.h"
+#include "search/searcher/term_prefix_searcher.h"
 #include "util/json_writer.h"
 
 namespace nimbo::search {
@@ -12,9 +13,10 @@ Result<std::unique_ptr<PrefixQuery>> PrefixQuery::Decode(const boost::json::obje
   return query;
 }
 
-Result<std::unique_ptr<search::Searcher>> PrefixQuery::Searcher(index::IndexReader&, const mapping::IndexMapping&,
-                                                              const SearcherOptions&) const {
-  return Fail(UnsupportedQueryError("prefix"));
+Result<std::unique_ptr<search::Searcher>> PrefixQuery::Searcher(index::IndexReader& reader,
+                                                               const mapping::IndexMapping& mapping,
+                                                               const SearcherOptions& options) const {
+  return NewTermPrefixSearcher(reader, prefix_, SearchField(mapping), Boost(), options);
 }
 
 void PrefixQuery::WriteJson(JsonWriter& w) const {

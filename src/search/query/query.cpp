@@ -7,10 +7,6 @@
 
 namespace nimbo::search {
 
-Error UnsupportedQueryError(std::string_view kind) {
-  return Error(fmt::format("{} queries are not supported by this server yet", kind));
-}
-
 void BoostableQuery::WriteBoost(JsonWriter& w) const {
   if (boost_) w.Key("boost").Double(*boost_);
 }

@@ -44,10 +44,6 @@ class Query {
   virtual Status Validate() const { return {}; }
 };
 
-// The answer of a query type whose searcher this server does not build
-// yet: "<kind> queries are not supported by this server yet".
-Error UnsupportedQueryError(std::string_view kind);
-
 // The query types whose JSON form can be wrong in ways decoding accepts
 // (no terms, no bounds, too few clauses) check themselves here.
 class ValidatableQuery : public Query {

@@ -1,6 +1,7 @@
 #include "search/query/regexp_query.h"
 
 #include "search/query/member_decoder.h"
+#include "search/searcher/regexp_searcher.h"
 #include "util/json_writer.h"
 
 namespace nimbo::search {
@@ -18,9 +19,10 @@ std::string_view RegexpQuery::Pattern() const {
   return pattern;
 }
 
-Result<std::unique_ptr<search::Searcher>> RegexpQuery::Searcher(index::IndexReader&, const mapping::IndexMapping&,
-                                                              const SearcherOptions&) const {
-  return Fail(UnsupportedQueryError("regexp"));
+Result<std::unique_ptr<search::Searcher>> RegexpQuery::Searcher(index::IndexReader& reader,
+                                                               const mapping::IndexMapping& mapping,
+                                                               const SearcherOptions& options) const {
+  return NewRegexpStringSearcher(reader, Pattern(), SearchField(mapping), Boost(), options);
 }
 
 void RegexpQuery::WriteJson(JsonWriter& w) const {

@@ -1,6 +1,7 @@
 #include "search/query/term_range_query.h"
 
 #include "search/query/member_decoder.h"
+#include "search/searcher/term_range_searcher.h"
 #include "util/json_writer.h"
 
 namespace nimbo::search {
@@ -22,9 +23,13 @@ Status TermRangeQuery::Validate() const {
   return {};
 }
 
-Result<std::unique_ptr<search::Searcher>> TermRangeQuery::Searcher(index::IndexReader&, const mapping::IndexMapping&,
-                                                                   const SearcherOptions&) const {
-  return Fail(UnsupportedQueryError("term range"));
+Result<std::unique_ptr<search::Searcher>> TermRangeQuery::Searcher(index::IndexReader& reader,
+                                                                  const mapping::IndexMapping& mapping,
+                                                                  const SearcherOptions& options) const {
+  // An empty bound is an open side.
+  const auto bound = [](const std::string& b) { return b.empty() ? std::nullopt : std::optional<std::string_view>(b); };
+  return NewTermRangeSearcher(reader, bound(min_), bound(max_), inclusiveMin_, inclusiveMax_, SearchField(mapping),
+                              Boost(), options);
 }
 
 void TermRangeQuery::WriteJson(JsonWriter& w) const {

@@ -1,6 +1,7 @@
 #include "search/query/wildcard_query.h"
 
 #include "search/query/member_decoder.h"
+#include "search/searcher/regexp_searcher.h"
 #include "util/json_writer.h"
 
 namespace nimbo::search {
@@ -31,9 +32,10 @@ Result<std::unique_ptr<WildcardQuery>> WildcardQuery::Decode(const boost::json::
   return query;
 }
 
-Result<std::unique_ptr<search::Searcher>> WildcardQuery::Searcher(index::IndexReader&, const mapping::IndexMapping&,
-                                                              const SearcherOptions&) const {
-  return Fail(UnsupportedQueryError("wildcard"));
+Result<std::unique_ptr<search::Searcher>> WildcardQuery::Searcher(index::IndexReader& reader,
+                                                                 const mapping::IndexMapping& mapping,
+                                                                 const SearcherOptions& options) const {
+  return NewRegexpStringSearcher(reader, Pattern(), SearchField(mapping), Boost(), options);
 }
 
 void WildcardQuery::WriteJson(JsonWriter& w) const {

@@ -26,9 +26,9 @@ class QuerySearcherTest : public testing::QueryTest {
   static void SetUpTestSuite() {
     QueryTest::SetUpTestSuite();
     index_ = new testing::TestIndex();
-    index_->Add("a", R"({"body":"quick brown fox","flag":true})");
-    index_->Add("b", R"({"body":"quick quick dog","flag":false})");
-    index_->Add("c", R"({"body":"lazy brown dog jumps"})");
+    index_->Add("a", R"({"body":"quick brown fox","flag":true,"n":1,"when":"2020-01-01T00:00:00Z"})");
+    index_->Add("b", R"({"body":"quick quick dog","flag":false,"n":5})");
+    index_->Add("c", R"({"body":"lazy brown dog jumps","n":10,"when":"2021-06-01T00:00:00Z"})");
     index_->Add("d", R"({"body":"fox"})");
     index_->Add("e", R"({"body":"brown fox quick"})");
     // The stop word leaves a gap between the two terms.
@@ -238,29 +238,44 @@ TEST_F(QuerySearcherTest, BoostAndOptionsReachTheSearchers) {
   EXPECT_TRUE(hits[0].expl.has_value());
 }
 
-TEST_F(QuerySearcherTest, TypesWithoutSearchersSaySo) {
+TEST_F(QuerySearcherTest, MultiTermQueriesMatch) {
   const struct {
     const char* query;
-    const char* message;
+    Set ids;
   } cases[] = {
-      {R"({"prefix":"qu"})", "prefix queries are not supported by this server yet"},
-      {R"({"term":"quikc","fuzziness":1})", "fuzzy queries are not supported by this server yet"},
-      {R"({"regexp":"qu.*"})", "regexp queries are not supported by this server yet"},
-      {R"({"wildcard":"qu*"})", "wildcard queries are not supported by this server yet"},
-      {R"({"min":1})", "numeric range queries are not supported by this server yet"},
-      {R"({"min":"a"})", "term range queries are not supported by this server yet"},
-      {R"({"start":"2020-01-01"})", "date range queries are not supported by this server yet"},
+      {R"({"prefix":"qu","field":"body"})", {"a", "b", "e", "f"}},
+      {R"({"prefix":"br"})", {"a", "c", "e"}},
+      {R"({"term":"quikc","fuzziness":2,"field":"body"})", {"a", "b", "e", "f"}},
+      {R"({"term":"fix","fuzziness":1,"prefix_length":1,"field":"body"})", {"a", "d", "e", "f"}},
+      {R"({"term":"fix","fuzziness":1,"prefix_length":2,"field":"body"})", {}},
+      // One leading caret is dropped; the pattern must match whole terms.
+      {R"({"regexp":"^d.g","field":"body"})", {"b", "c"}},
+      {R"({"regexp":"o","field":"body"})", {}},
+      {R"({"wildcard":"j*s","field":"body"})", {"c"}},
+      {R"({"wildcard":"f?x","field":"body"})", {"a", "d", "e", "f"}},
+      {R"({"min":"fox","max":"lazy","field":"body"})", {"a", "d", "e", "f", "c"}},
+      {R"({"min":"fox","max":"lazy","inclusive_min":false,"field":"body"})", {"c"}},
+      {R"({"min":5,"field":"n"})", {"b", "c"}},
+      {R"({"min":1,"max":10,"field":"n"})", {"a", "b"}},
+      {R"({"min":1,"max":10,"inclusive_min":false,"inclusive_max":true,"field":"n"})", {"b", "c"}},
+      {R"({"start":"2020-06-01T00:00:00Z","field":"when"})", {"c"}},
+      {R"({"end":"2021-01-01T00:00:00Z","field":"when"})", {"a"}},
+      // The query-string forms of the same kinds.
+      {R"({"query":"body:quikc~2"})", {"a", "b", "e", "f"}},
+      {R"({"query":"body:qu*"})", {"a", "b", "e", "f"}},
+      {R"({"query":"body:/d.g/"})", {"b", "c"}},
+      {R"({"query":"n:>=5"})", {"b", "c"}},
+      {R"({"query":"n:<5"})", {"a"}},
+      {R"({"query":"when:>\"2020-06-01T00:00:00Z\""})", {"c"}},
       // A number in a query string is also matched as a number.
-      {R"({"query":"quick 42"})", "numeric range queries are not supported by this server yet"},
+      {R"({"query":"lazy 5"})", {"b", "c"}},
       // Matching with a fuzziness hands each term to a fuzzy query.
-      {R"({"match":"quick","fuzziness":1})", "fuzzy queries are not supported by this server yet"},
-      {R"({"must":{"conjuncts":[{"term":"quick"}]},"should":{"disjuncts":[{"prefix":"x"}]}})",
-       "prefix queries are not supported by this server yet"},
+      {R"({"match":"quikc","fuzziness":2,"field":"body"})", {"a", "b", "e", "f"}},
   };
   for (const auto& c : cases) {
     auto ids = matches(c.query);
-    ASSERT_FALSE(ids) << c.query;
-    EXPECT_EQ(ids.error().message(), c.message);
+    ASSERT_TRUE(ids) << c.query << ": " << ids.error().message();
+    EXPECT_EQ(*ids, c.ids) << c.query;
   }
 }
 
