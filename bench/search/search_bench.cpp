@@ -4,22 +4,26 @@
 //
 //   search_bench build CORPUS.jsonl --dir DATA [--limit N]
 //       indexes the corpus into DATA/packages and waits for merging to settle
-//   search_bench inprocess --dir DATA --queries DIR [--rounds R] [--query-string]
-//       searches through the library, one query at a time
+//   search_bench inprocess --dir DATA --queries DIR [--rounds R] [--query-string] [--only C1,C2]
+//       searches through the library, one query at a time (--only: just
+//       the named classes)
 //   search_bench http --port P --queries DIR [--clients N] [--rounds R] [--query-string]
 //       searches a running explorer from N keep-alive clients
 //
 // Queries are written as JSON queries: a match query of one word, a
 // conjunction and a disjunction (min 1) of two of them, a match-phrase
-// query, and the one-word queries again with each hit's description
+// query, the one-word queries again with each hit's description
 // highlighted (the index stores descriptions for that; an index built
-// before must be rebuilt). With
-// --query-string the same set is written in the query-string syntax
-// (description:a, +description:a +description:b, description:a
-// description:b, description:"a b"), and the in-process run also reports
-// how long parsing the set's query strings takes. The JSON set adds a
-// "facet" class: a match-all query with a terms facet over `section`.
-// Prints rows of a Markdown table.
+// before must be rebuilt), a prefix query, a fuzzy query of fuzziness 2
+// (over the one-word set's words of six letters or more) and numeric
+// ranges over installed_size. With --query-string the same set is written
+// in the query-string syntax (description:a, +description:a
+// +description:b, description:a description:b, description:"a b",
+// description:a*, description:a~2; the ranges have no single query-string
+// form and are left out), and the in-process run also reports how long
+// parsing the set's query strings takes. The JSON set adds a "facet"
+// class: a match-all query with a terms facet over `section`. Prints rows
+// of a Markdown table.
 
 #include <fmt/core.h>
 
@@ -58,6 +62,8 @@ struct Options {
   int rounds = 5;
   uint64_t limit = 0;
   bool queryString = false;
+  // Comma-separated class names; empty for all.
+  std::string only;
 };
 
 Result<Options> parseOptions(int argc, char** argv) {
@@ -76,6 +82,8 @@ Result<Options> parseOptions(int argc, char** argv) {
       options.clients = std::atoi(argv[++i]);
     } else if (arg == "--rounds" && hasValue) {
       options.rounds = std::atoi(argv[++i]);
+    } else if (arg == "--only" && hasValue) {
+      options.only = argv[++i];
     } else if (arg == "--query-string") {
       options.queryString = true;
     } else if (arg == "--limit" && hasValue) {
@@ -92,13 +100,21 @@ Result<Options> parseOptions(int argc, char** argv) {
   if (!ok || options.rounds <= 0) {
     return Fail(
         "usage: search_bench build CORPUS.jsonl --dir DATA [--limit N] | inprocess --dir DATA --queries DIR "
-        "[--rounds R] [--query-string] | http --port P --queries DIR [--clients N] [--rounds R] [--query-string]");
+        "[--rounds R] [--query-string] [--only C1,C2] | http --port P --queries DIR [--clients N] [--rounds R] [--query-string]");
   }
   return options;
 }
 
 constexpr std::string_view kIndexName = "packages";
 constexpr std::string_view kField = "description";
+constexpr std::string_view kNumberField = "installed_size";
+constexpr size_t kFuzzyQueries = 20;
+// Ranges of installed sizes (KiB), min inclusive and max exclusive: each
+// decade of the corpus's sizes, narrower slices and a single value.
+constexpr std::pair<int, int> kSizeRanges[] = {
+    {0, 100},    {100, 1000},  {1000, 10000}, {10000, 100000}, {100000, 1000000},
+    {512, 1024}, {2048, 4096}, {5000, 5500},  {20000, 300000}, {37, 38},
+};
 // The term queries again, each hit with the best fragment of its
 // description marked.
 constexpr char kHighlightClass[] = "highlight";
@@ -126,6 +142,13 @@ std::string queryJson(std::string_view kind, const std::vector<std::string>& wor
   if (kind == "term") return match(words.at(0));
   if (kind == "and") return fmt::format(R"({{"conjuncts":[{},{}]}})", match(words.at(0)), match(words.at(1)));
   if (kind == "or") return fmt::format(R"({{"disjuncts":[{},{}],"min":1}})", match(words.at(0)), match(words.at(1)));
+  if (kind == "prefix") return fmt::format(R"({{"prefix":{},"field":"{}"}})", jsonString(words.at(0)), kField);
+  if (kind == "fuzzy") {
+    return fmt::format(R"({{"term":{},"fuzziness":2,"field":"{}"}})", jsonString(words.at(0)), kField);
+  }
+  if (kind == "range") {
+    return fmt::format(R"({{"min":{},"max":{},"field":"{}"}})", words.at(0), words.at(1), kNumberField);
+  }
   return fmt::format(R"({{"match_phrase":{},"field":"{}"}})", jsonString(words.at(0) + " " + words.at(1)), kField);
 }
 
@@ -146,6 +169,8 @@ std::string queryString(std::string_view kind, const std::vector<std::string>& w
   if (kind == "term") return fieldWord(words.at(0));
   if (kind == "and") return fmt::format("+{} +{}", fieldWord(words.at(0)), fieldWord(words.at(1)));
   if (kind == "or") return fmt::format("{} {}", fieldWord(words.at(0)), fieldWord(words.at(1)));
+  if (kind == "prefix") return fieldWord(words.at(0)) + "*";
+  if (kind == "fuzzy") return fieldWord(words.at(0)) + "~2";
   return fmt::format(R"({}:"{} {}")", kField, words.at(0), words.at(1));
 }
 
@@ -158,41 +183,69 @@ struct QueryClass {
   std::vector<std::string> strings;  // the query strings, in query-string mode
 };
 
-// Reads the queries of `file`.txt into a class named `name`, each request
-// with `members` (more request members, each with a leading comma) after
-// its size.
-Status addClass(const fs::path& dir, const char* file, const char* name, std::string_view members,
-                bool asQueryStrings, std::vector<QueryClass>& classes) {
-  const fs::path path = dir / (std::string(file) + ".txt");
+using Lines = std::vector<std::vector<std::string>>;
+
+// The words of each line of `file`.txt.
+Result<Lines> readLines(const fs::path& dir, std::string_view file) {
+  const fs::path path = dir / fmt::format("{}.txt", file);
   std::ifstream in(path);
   if (!in) return Fail(fmt::format("cannot read {}", path.string()));
-  QueryClass& c = classes.emplace_back();
-  c.name = name;
+  Lines lines;
   for (std::string line; std::getline(in, line);) {
     std::istringstream split(line);
     std::vector<std::string> words;
     for (std::string w; split >> w;) words.push_back(w);
-    if (words.empty()) continue;
+    if (!words.empty()) lines.push_back(std::move(words));
+  }
+  return lines;
+}
+
+// The queries of `kind` made from `lines`, as a class named `name`, each
+// request with `members` (more request members, each with a leading comma)
+// after its size.
+void addClass(std::string_view kind, const Lines& lines, std::string_view name, std::string_view members,
+              bool asQueryStrings, std::vector<QueryClass>& classes) {
+  QueryClass& c = classes.emplace_back();
+  c.name = name;
+  for (const auto& words : lines) {
     if (!asQueryStrings) {
-      c.bodies.push_back(fmt::format(R"({{"query":{},"size":10{}}})", queryJson(file, words), members));
+      c.bodies.push_back(fmt::format(R"({{"query":{},"size":10{}}})", queryJson(kind, words), members));
       continue;
     }
-    c.strings.push_back(queryString(file, words));
+    c.strings.push_back(queryString(kind, words));
     c.bodies.push_back(fmt::format(R"({{"query":{{"query":{}}},"size":10{}}})",
                                    jsonString(c.strings.back()), members));
   }
-  return {};
 }
 
-Result<std::vector<QueryClass>> loadQueries(const fs::path& dir, bool asQueryStrings) {
+// Every class, or those named in `only` (comma-separated).
+Result<std::vector<QueryClass>> loadQueries(const fs::path& dir, bool asQueryStrings, std::string_view only = {}) {
+  const auto wanted = [&](std::string_view name) {
+    return only.empty() || fmt::format(",{},", only).find(fmt::format(",{},", name)) != std::string::npos;
+  };
   std::vector<QueryClass> classes;
-  for (const char* kind : {"term", "and", "or", "phrase"}) {
-    NIMBO_RETURN_IF_ERROR(addClass(dir, kind, kind, "", asQueryStrings, classes));
+  for (const char* kind : {"term", "and", "or", "phrase", "prefix"}) {
+    if (!wanted(kind)) continue;
+    NIMBO_ASSIGN_OR_RETURN(const Lines lines, readLines(dir, kind));
+    addClass(kind, lines, kind, "", asQueryStrings, classes);
   }
-  NIMBO_RETURN_IF_ERROR(addClass(dir, "term", kHighlightClass, kHighlightMembers, asQueryStrings, classes));
+  NIMBO_ASSIGN_OR_RETURN(const Lines terms, readLines(dir, "term"));
+  if (wanted(kHighlightClass)) addClass("term", terms, kHighlightClass, kHighlightMembers, asQueryStrings, classes);
+  if (wanted("fuzzy")) {
+    Lines words;
+    for (const auto& line : terms) {
+      if (line.at(0).size() >= 6 && words.size() < kFuzzyQueries) words.push_back(line);
+    }
+    addClass("fuzzy", words, "fuzzy", "", asQueryStrings, classes);
+  }
+  if (wanted("range") && !asQueryStrings) {
+    Lines ranges;
+    for (const auto& [min, max] : kSizeRanges) ranges.push_back({std::to_string(min), std::to_string(max)});
+    addClass("range", ranges, "range", "", asQueryStrings, classes);
+  }
   // A terms facet over every document, the cost of visiting each hit's doc
   // values. Facets are not query-string syntax, so only the JSON set has it.
-  if (!asQueryStrings) {
+  if (wanted("facet") && !asQueryStrings) {
     QueryClass& c = classes.emplace_back();
     c.name = "facet";
     c.bodies.assign(kFacetRepeats,
@@ -248,7 +301,7 @@ Status reportParseTime(const std::vector<QueryClass>& classes) {
 }
 
 Status inprocess(const Options& options) {
-  NIMBO_ASSIGN_OR_RETURN(const auto classes, loadQueries(options.queries, options.queryString));
+  NIMBO_ASSIGN_OR_RETURN(const auto classes, loadQueries(options.queries, options.queryString, options.only));
   if (options.queryString) NIMBO_RETURN_IF_ERROR(reportParseTime(classes));
   Config();  // registers the engines
   NIMBO_ASSIGN_OR_RETURN(auto index, IndexImpl::Open((options.dir / kIndexName).string(), {}));
