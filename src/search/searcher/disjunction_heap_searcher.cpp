@@ -1,21 +1,29 @@
 #include "search/searcher/disjunction_heap_searcher.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace nimbo::search {
 
 namespace {
 
 // std::*_heap keep the greatest entry first; this order makes it the one
-// with the smallest ID (an entry without a hit counting as smallest).
+// with the smallest ID. Only entries with a hit enter the heap.
 struct LaterID {
   template <typename Entry>
   bool operator()(const Entry& a, const Entry& b) const {
-    if (b.curr == nullptr) return a.curr != nullptr;
-    if (a.curr == nullptr) return false;
+    if (a.key != b.key) return a.key > b.key;
     return a.curr->IndexInternalID > b.curr->IndexInternalID;
   }
 };
+
+uint64_t idKey(std::string_view id) {
+  uint64_t key = 0;
+  std::memcpy(&key, id.data(), std::min<size_t>(id.size(), sizeof(key)));
+  if constexpr (std::endian::native == std::endian::little) key = std::byteswap(key);
+  return key;
+}
 
 }  // namespace
 
@@ -29,6 +37,7 @@ DisjunctionHeapSearcher::DisjunctionHeapSearcher(SearcherList searchers, int min
 DisjunctionHeapSearcher::~DisjunctionHeapSearcher() { (void)Close(); }
 
 void DisjunctionHeapSearcher::push(SearcherCurr entry) {
+  entry.key = idKey(entry.curr->IndexInternalID);
   heap_.push_back(entry);
   std::push_heap(heap_.begin(), heap_.end(), LaterID{});
 }
@@ -57,7 +66,8 @@ void DisjunctionHeapSearcher::updateMatches() {
   const SearcherCurr first = pop();
   matching_.push_back(first.curr);
   matchingCurrs_.push_back(first);
-  while (!heap_.empty() && heap_.front().curr->IndexInternalID == first.curr->IndexInternalID) {
+  while (!heap_.empty() && heap_.front().key == first.key &&
+         heap_.front().curr->IndexInternalID == first.curr->IndexInternalID) {
     const SearcherCurr next = pop();
     matching_.push_back(next.curr);
     matchingCurrs_.push_back(next);

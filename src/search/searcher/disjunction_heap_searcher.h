@@ -4,6 +4,7 @@
 // next document costs a logarithm of the children, not their number.
 // Built by NewDisjunctionSearcher.
 
+#include <cstdint>
 #include <vector>
 
 #include "search/searcher/disjunction_searcher.h"
@@ -23,6 +24,10 @@ class DisjunctionHeapSearcher final : public DisjunctionSearcher {
   struct SearcherCurr {
     Searcher* searcher;
     DocumentMatch* curr;
+    // The hit ID's first eight bytes as a big-endian number (zero-padded),
+    // which orders most pairs of IDs without reading the strings: the heap
+    // compares IDs for every posting of every child.
+    uint64_t key = 0;
   };
 
   Status initSearchers(SearchContext& ctx);
