@@ -12,6 +12,7 @@
 #include "index/tessel/index_snapshot_field_dict.h"
 #include "index/tessel/index_snapshot_field_dict_contains.h"
 #include "index/tessel/index_snapshot_term_field_reader.h"
+#include "index/tessel/index_snapshot_terms_union.h"
 #include "index/tessel/internal_id.h"
 #include "index/tessel/levenshtein_builders.h"
 #include "util/string_hash.h"
@@ -87,6 +88,11 @@ Result<std::unique_ptr<index::FieldDict>> IndexSnapshotReader::FieldDictFuzzy(st
 
 Result<std::unique_ptr<index::FieldDictContains>> IndexSnapshotReader::FieldDictContains(std::string_view field) {
   return upcast<index::FieldDictContains>(IndexSnapshotFieldDictContains::New(*snapshot_, field));
+}
+
+Result<std::unique_ptr<index::TermFieldReader>> IndexSnapshotReader::TermsUnionReader(
+    std::string_view field, std::span<const std::string> terms) {
+  return upcast<index::TermFieldReader>(NewTermsUnionReader(snapshot_.get(), field, terms));
 }
 
 Result<std::optional<uint64_t>> IndexSnapshotReader::globalNumber(std::string_view id) {

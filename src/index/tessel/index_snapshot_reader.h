@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "index/index_reader.h"
+#include "index/index_reader_terms_union.h"
 #include "index/tessel/index_snapshot.h"
 
 namespace nimbo::tessel {
@@ -21,7 +22,8 @@ namespace nimbo::tessel {
 class IndexSnapshotReader final : public index::IndexReader,
                                   public index::IndexReaderRegexp,
                                   public index::IndexReaderFuzzy,
-                                  public index::IndexReaderContains {
+                                  public index::IndexReaderContains,
+                                  public index::IndexReaderTermsUnion {
  public:
   explicit IndexSnapshotReader(std::shared_ptr<IndexSnapshot> snapshot) : snapshot_(std::move(snapshot)) {}
 
@@ -42,6 +44,8 @@ class IndexSnapshotReader final : public index::IndexReader,
   Result<std::unique_ptr<index::FieldDict>> FieldDictFuzzy(std::string_view field, std::string_view term,
                                                            int fuzziness, std::string_view prefix) override;
   Result<std::unique_ptr<index::FieldDictContains>> FieldDictContains(std::string_view field) override;
+  Result<std::unique_ptr<index::TermFieldReader>> TermsUnionReader(std::string_view field,
+                                                                   std::span<const std::string> terms) override;
 
   // Rebuilt from the stored values, "_id" left out.
   Result<std::unique_ptr<analysed::Document>> StoredDocument(std::string_view id) override;

@@ -27,7 +27,6 @@ class OptimizeTFRGroup : public index::OptimizableContext {
   IndexSnapshot* Snapshot() const { return snapshot_; }
   void Add(IndexSnapshotTermFieldReader* reader) { tfrs_.push_back(reader); }
 
- protected:
   // What an optimisation can tell of one reader's iterator in a segment.
   struct SegmentDocs {
     enum class Kind {
@@ -42,6 +41,8 @@ class OptimizeTFRGroup : public index::OptimizableContext {
     segment::OptimizablePostingsIterator* optimizable = nullptr;
   };
   static SegmentDocs docsOf(segment::PostingsIterator& iterator);
+
+ protected:
   // The iterator of reader `reader` in segment `segment`.
   segment::PostingsIterator& iterator(size_t reader, size_t segment) const;
   size_t numSegments() const;

@@ -4,6 +4,7 @@
 #include <span>
 #include <utility>
 
+#include "index/index_reader_terms_union.h"
 #include "search/searcher/composite_optimization.h"
 #include "search/searcher/disjunction_searcher.h"
 #include "search/searcher/term_searcher.h"
@@ -73,8 +74,17 @@ Result<std::unique_ptr<Searcher>> foldInBatches(index::IndexReader& reader, cons
 Result<std::unique_ptr<Searcher>> NewMultiTermSearcher(index::IndexReader& reader,
                                                        const std::vector<std::string>& terms, std::string_view field,
                                                        double boost, const SearcherOptions& options, bool limit) {
+  const bool bare = !options.Scoring() && !options.IncludeTermVectors;
+  // Hits that carry nothing but their IDs: an engine that can union the
+  // terms' postings in one pass answers them all with one reader.
+  if (bare && terms.size() > 1) {
+    if (auto* unionReader = dynamic_cast<index::IndexReaderTermsUnion*>(&reader)) {
+      NIMBO_ASSIGN_OR_RETURN(auto docs, unionReader->TermsUnionReader(field, terms));
+      if (docs) return NewTermSearcherFromReader(reader, std::move(docs), "", field, boost, options);
+    }
+  }
   if (const size_t maxClauses = DisjunctionMaxClauseCount(); maxClauses != 0 && terms.size() > maxClauses) {
-    if (!options.Scoring() && !options.IncludeTermVectors) {
+    if (bare) {
       return foldInBatches(reader, terms, field, boost, options, maxClauses);
     }
     if (limit) return Fail(TooManyClausesError(field, terms.size(), maxClauses));

@@ -243,17 +243,32 @@ TEST_F(MultiTermSearchersTest, ClauseLimit) {
   EXPECT_TRUE(NewMultiTermSearcher(reader(), ten, "body", 1, {}, true));
 }
 
-TEST_F(MultiTermSearchersTest, UnscoredTermsPastTheLimitFoldIntoOnePostingsList) {
+TEST_F(MultiTermSearchersTest, UnscoredTermsFoldIntoOnePostingsList) {
   const auto words = vocabulary();
-  // 25 terms in batches of 10, 10 and 5; a limit of 1 makes a lone first
-  // batch; 24 leaves a last batch of one term beside the combined list.
-  for (const size_t limit : {10u, 1u, 24u}) {
-    SetDisjunctionMaxClauseCount(limit);
-    std::vector<std::string> terms(words.begin() + 3, words.begin() + 28);
-    terms.push_back("absent");
-    auto searcher = testing::Built(NewMultiTermSearcher(reader(), terms, "body", 1, kUnscored, true));
-    EXPECT_NE(dynamic_cast<TermSearcher*>(searcher.get()), nullptr) << "not folded at limit " << limit;
-    EXPECT_EQ(IDs(drain(*searcher)), holding(terms)) << "limit " << limit;
+  std::vector<std::string> terms(words.begin() + 3, words.begin() + 27);
+  terms.push_back("absent");
+  // The engine unions all 25 terms in one pass; without that, past the
+  // limit the terms fold in batches: 10, 10 and 5 of them; a limit of 1
+  // makes a lone first batch; 24 leaves a last batch of one term beside
+  // the combined list.
+  for (const auto& [name, r] : readers()) {
+    for (const size_t limit : {0u, 10u, 1u, 24u}) {
+      SetDisjunctionMaxClauseCount(limit);
+      auto searcher = testing::Built(NewMultiTermSearcher(*r, terms, "body", 1, kUnscored, true));
+      EXPECT_NE(dynamic_cast<TermSearcher*>(searcher.get()), nullptr) << name << ": not folded at limit " << limit;
+      EXPECT_EQ(IDs(drain(*searcher)), holding(terms)) << name << ", limit " << limit;
+    }
+  }
+}
+
+TEST(MultiTermSearcher, LeavesOutReplacedDocuments) {
+  testing::TestIndex index;
+  index.AddBatch({{"a", R"({"body":"ban"})"}, {"b", R"({"body":"bar"})"}, {"c", R"({"body":"bat"})"}});
+  // The first segment still holds a's old terms, now deleted there.
+  index.Add("a", R"({"body":"cox"})");
+  for (const auto& options : {kUnscored, SearcherOptions{}}) {
+    auto searcher = testing::Built(NewMultiTermSearcher(index.Reader(), {"ban", "bar", "bat"}, "body", 1, options, true));
+    EXPECT_EQ(IDs(testing::Drain(index.Reader(), *searcher)), (Set{"b", "c"})) << options.Score;
   }
 }
 
