@@ -22,11 +22,6 @@ void SetDisjunctionMaxClauseCount(size_t n) { maxClauseCount.store(n, std::memor
 
 size_t DisjunctionMaxClauseCount() { return maxClauseCount.load(std::memory_order_relaxed); }
 
-bool ExceedsClauseLimit(size_t count) {
-  const size_t limit = DisjunctionMaxClauseCount();
-  return limit != 0 && count > limit;
-}
-
 Error TooManyClausesError(std::string_view field, size_t count, size_t limit) {
   return Error(fmt::format("TooManyClauses over field: `{}` [{} > maxClauseCount, which is set to {}]", field,
                            count, limit));

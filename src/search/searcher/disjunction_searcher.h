@@ -26,8 +26,6 @@ inline constexpr size_t DisjunctionHeapTakeover = 10;
 // safe to change while searches run (each construction reads it once).
 void SetDisjunctionMaxClauseCount(size_t n);
 size_t DisjunctionMaxClauseCount();
-// True when `count` clauses exceed the limit (never when it is 0).
-bool ExceedsClauseLimit(size_t count);
 // The failure for `count` clauses over `field` beyond a limit of `limit`.
 Error TooManyClausesError(std::string_view field, size_t count, size_t limit);
 
