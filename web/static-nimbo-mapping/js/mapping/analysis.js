@@ -12,9 +12,13 @@
   // The custom component kinds of a mapping's "analysis" section.
   var KINDS = {
     analyzers: {title: 'Analyzer', dialog: 'analysis/analyzer.html', controller: 'AnalyzerDialogCtrl'},
-    char_filters: {title: 'Character filter', dialog: 'analysis/charfilter.html', controller: 'CharFilterDialogCtrl'},
-    tokenizers: {title: 'Tokenizer', dialog: 'analysis/tokenizer.html', controller: 'TokenizerDialogCtrl'},
-    token_filters: {title: 'Token filter', dialog: 'analysis/tokenfilter.html', controller: 'TokenFilterDialogCtrl'},
+    // These three share one dialog (analysis/component.html); `id` prefixes
+    // its elements' IDs.
+    char_filters: {title: 'Character filter', id: 'charFilter', dialog: 'analysis/charfilter.html',
+      controller: 'CharFilterDialogCtrl'},
+    tokenizers: {title: 'Tokenizer', id: 'tokenizer', dialog: 'analysis/tokenizer.html', controller: 'TokenizerDialogCtrl'},
+    token_filters: {title: 'Token filter', id: 'tokenFilter', dialog: 'analysis/tokenfilter.html',
+      controller: 'TokenFilterDialogCtrl'},
     token_maps: {title: 'Word list', dialog: 'analysis/wordlist.html', controller: 'WordListDialogCtrl'}
   };
 
@@ -142,6 +146,7 @@
       return function ($scope, mapping, kind, original, options) {
         var config = original ? angular.copy(original.config) : {};
         $scope.isNew = !original;
+        $scope.component = KINDS[kind];
         $scope.mapping = mapping;
         $scope.form = {name: original ? original.name : '', type: config.type || ''};
         delete config.type;
