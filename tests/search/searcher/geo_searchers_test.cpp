@@ -21,6 +21,7 @@
 #include "search/searcher/geo_point_distance_searcher.h"
 #include "search/searcher/geo_range_compute.h"
 #include "search/searcher/term_searcher.h"
+#include "plain_reader.h"
 #include "test_index.h"
 
 namespace nimbo::search {
@@ -398,55 +399,26 @@ TEST_F(GeoEdgeCasesTest, BadShapesFailWithTheirMessages) {
 
 // ---- readers that lack a capability or fail ----
 
-// Passes everything to the engine's reader but offers no membership test,
-// and can fail the doc-value calls.
-class PlainReader : public index::IndexReader {
+// The engine's reader without a membership test, whose doc-value calls can
+// fail.
+class PlainReader : public testing::PlainReader {
  public:
-  explicit PlainReader(index::IndexReader& inner) : inner_(inner) {}
+  using testing::PlainReader::PlainReader;
 
   bool failDocValues = false;  // opening the doc-value reader fails
   bool failVisits = false;     // reading a document's values fails
 
-  Result<std::unique_ptr<index::TermFieldReader>> TermFieldReader(std::string_view term, std::string_view field,
-                                                                  bool freq, bool norm, bool vectors) override {
-    return inner_.TermFieldReader(term, field, freq, norm, vectors);
-  }
-  Result<std::unique_ptr<index::DocIDReader>> DocIDReaderAll() override { return inner_.DocIDReaderAll(); }
-  Result<std::unique_ptr<index::DocIDReader>> DocIDReaderOnly(const std::vector<std::string>& ids) override {
-    return inner_.DocIDReaderOnly(ids);
-  }
-  Result<std::unique_ptr<index::FieldDict>> FieldDictAll(std::string_view field) override {
-    return inner_.FieldDictAll(field);
-  }
-  Result<std::unique_ptr<index::FieldDict>> FieldDictRange(std::string_view field, std::string_view start,
-                                                           std::string_view end) override {
-    return inner_.FieldDictRange(field, start, end);
-  }
-  Result<std::unique_ptr<index::FieldDict>> FieldDictPrefix(std::string_view field, std::string_view prefix) override {
-    return inner_.FieldDictPrefix(field, prefix);
-  }
-  Result<std::unique_ptr<analysed::Document>> StoredDocument(std::string_view id) override {
-    return inner_.StoredDocument(id);
-  }
   Result<std::unique_ptr<index::DocValueReader>> DocValueReader(const std::vector<std::string>& fields) override {
     if (failDocValues) return Fail("doc values unavailable");
-    NIMBO_ASSIGN_OR_RETURN(auto values, inner_.DocValueReader(fields));
+    NIMBO_ASSIGN_OR_RETURN(auto values, testing::PlainReader::DocValueReader(fields));
     if (!failVisits) return values;
     return std::make_unique<FailingValues>();
   }
-  Result<std::vector<std::string>> Fields() override { return inner_.Fields(); }
-  Result<std::optional<std::string>> GetInternal(std::string_view key) override { return inner_.GetInternal(key); }
-  Result<uint64_t> DocCount() override { return inner_.DocCount(); }
-  Result<std::string> ExternalID(std::string_view id) override { return inner_.ExternalID(id); }
-  Result<index::IndexInternalID> InternalID(std::string_view id) override { return inner_.InternalID(id); }
 
  private:
   struct FailingValues final : index::DocValueReader {
     Status VisitDocValues(std::string_view, const analysed::DocValueVisitor&) override { return Fail("unreadable"); }
   };
-  Status Close() override { return {}; }
-
-  index::IndexReader& inner_;
 };
 
 // Offers a membership test that cannot be opened.

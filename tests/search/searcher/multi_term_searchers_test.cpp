@@ -27,6 +27,7 @@
 #include "search/searcher/term_prefix_searcher.h"
 #include "search/searcher/term_range_searcher.h"
 #include "search/searcher/term_searcher.h"
+#include "plain_reader.h"
 #include "test_index.h"
 
 namespace nimbo::search {
@@ -103,48 +104,6 @@ int editDistance(std::string_view a, std::string_view b) {
   return d[a.size()][b.size()];
 }
 
-// The same reader without the optional dictionary capabilities, so that
-// the searchers take the paths that work over plain dictionaries.
-class PlainReader final : public index::IndexReader {
- public:
-  explicit PlainReader(index::IndexReader& inner) : inner_(inner) {}
-
-  Result<std::unique_ptr<index::TermFieldReader>> TermFieldReader(std::string_view term, std::string_view field,
-                                                                  bool freq, bool norm, bool vectors) override {
-    return inner_.TermFieldReader(term, field, freq, norm, vectors);
-  }
-  Result<std::unique_ptr<index::DocIDReader>> DocIDReaderAll() override { return inner_.DocIDReaderAll(); }
-  Result<std::unique_ptr<index::DocIDReader>> DocIDReaderOnly(const std::vector<std::string>& ids) override {
-    return inner_.DocIDReaderOnly(ids);
-  }
-  Result<std::unique_ptr<index::FieldDict>> FieldDictAll(std::string_view field) override {
-    return inner_.FieldDictAll(field);
-  }
-  Result<std::unique_ptr<index::FieldDict>> FieldDictRange(std::string_view field, std::string_view start,
-                                                           std::string_view end) override {
-    return inner_.FieldDictRange(field, start, end);
-  }
-  Result<std::unique_ptr<index::FieldDict>> FieldDictPrefix(std::string_view field, std::string_view prefix) override {
-    return inner_.FieldDictPrefix(field, prefix);
-  }
-  Result<std::unique_ptr<analysed::Document>> StoredDocument(std::string_view id) override {
-    return inner_.StoredDocument(id);
-  }
-  Result<std::unique_ptr<index::DocValueReader>> DocValueReader(const std::vector<std::string>& fields) override {
-    return inner_.DocValueReader(fields);
-  }
-  Result<std::vector<std::string>> Fields() override { return inner_.Fields(); }
-  Result<std::optional<std::string>> GetInternal(std::string_view key) override { return inner_.GetInternal(key); }
-  Result<uint64_t> DocCount() override { return inner_.DocCount(); }
-  Result<std::string> ExternalID(std::string_view id) override { return inner_.ExternalID(id); }
-  Result<index::IndexInternalID> InternalID(std::string_view id) override { return inner_.InternalID(id); }
-
- private:
-  Status Close() override { return {}; }
-
-  index::IndexReader& inner_;
-};
-
 // The documents holding at least one of `terms`.
 Set holding(const std::vector<std::string>& terms) {
   const Set wanted(terms.begin(), terms.end());
@@ -183,7 +142,7 @@ class MultiTermSearchersTest : public ::testing::Test {
   // The engine's reader, and the same without its dictionary
   // capabilities.
   static std::vector<std::pair<const char*, index::IndexReader*>> readers() {
-    static PlainReader plain(reader());
+    static testing::PlainReader plain(reader());
     return {{"engine", &reader()}, {"plain", &plain}};
   }
   // The documents a searcher built by `build` matches, or its error.
