@@ -19,6 +19,12 @@ Result<size_t> BufferedSink::Write(std::span<const uint8_t> bytes) {
   return bytes.size();
 }
 
+Status BufferedSink::AppendSlow(std::span<const uint8_t> bytes) {
+  NIMBO_ASSIGN_OR_RETURN(auto n, Write(bytes));
+  if (n != bytes.size()) return Fail(fmt::format("short write {}/{}", n, bytes.size()));
+  return {};
+}
+
 Status BufferedSink::Drain() {
   if (used_ == 0) return {};
   NIMBO_ASSIGN_OR_RETURN(auto n, under_->Write({buffer_.get(), used_}));

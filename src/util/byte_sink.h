@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <vector>
@@ -47,8 +48,20 @@ class BufferedSink final : public ByteSink {
   Result<size_t> Write(std::span<const uint8_t> bytes) override;
   Status Flush() override;
 
+  // Writes all of `bytes`. Inline and without the virtual call for writers
+  // that emit many small records into a sink they know the type of.
+  Status Append(std::span<const uint8_t> bytes) {
+    if (used_ + bytes.size() <= capacity_) {
+      std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+      return {};
+    }
+    return AppendSlow(bytes);
+  }
+
  private:
   Status Drain();
+  Status AppendSlow(std::span<const uint8_t> bytes);
 
   ByteSink* under_;
   // Left uninitialised: only the bytes written are read, and clearing a

@@ -23,7 +23,7 @@ void Builder::AttachWriter(ByteSink* w) {
   auto* buffered = dynamic_cast<BufferedSink*>(w);
   if (buffered != nullptr && buffered->capacity() >= kWriteBufferSize) {
     own_buffer_.reset();
-    encoder_.Reset(w);
+    encoder_.Reset(buffered);
   } else {
     own_buffer_ = std::make_unique<BufferedSink>(w, kWriteBufferSize);
     encoder_.Reset(own_buffer_.get());
@@ -85,14 +85,14 @@ Result<uint64_t> Builder::Compile(BuilderNode* node) {
     builder_node_pool_.Put(node);
     return kEmptyAddr;
   }
-  uint64_t* cell_addr = nullptr;
-  uint64_t found = registry_.Entry(node, &cell_addr);
-  if (found != kNoneAddr) {
+  const Registry::Lookup found = registry_.Entry(node);
+  if (found.addr != kNoneAddr) {
     builder_node_pool_.Put(node);
-    return found;
+    return found.addr;
   }
   NIMBO_ASSIGN_OR_RETURN(auto addr, encoder_.EncodeState(*node, last_addr_));
-  *cell_addr = addr;
+  *found.cell_addr = addr;
+  if (!found.kept) builder_node_pool_.Put(node);
   last_addr_ = addr;
   return addr;
 }

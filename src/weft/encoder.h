@@ -2,8 +2,8 @@
 // Writes the version-1 byte format: header, one state at a time, footer.
 // Keeps the running offset, which is what state addresses are made of.
 
+#include <array>
 #include <cstdint>
-#include <vector>
 
 #include "util/byte_sink.h"
 #include "util/error.h"
@@ -14,9 +14,9 @@ namespace nimbo::weft {
 class Encoder {
  public:
   // `w` is borrowed and must outlive the encoder (or the next Reset).
-  explicit Encoder(ByteSink* w) : w_(w) {}
+  explicit Encoder(BufferedSink* w) : w_(w) {}
 
-  void Reset(ByteSink* w) {
+  void Reset(BufferedSink* w) {
     w_ = w;
     offset_ = 0;
   }
@@ -28,13 +28,20 @@ class Encoder {
   Status FinishV1(uint64_t count, uint64_t root_addr);
 
  private:
-  void EncodeOneTransition(const BuilderNode& node, uint64_t last_addr);
-  void EncodeMultiTransition(const BuilderNode& node);
+  // Each writes the state at scratch_ and returns the byte past its end.
+  uint8_t* EncodeOneTransition(const BuilderNode& node, uint64_t last_addr);
+  uint8_t* EncodeMultiTransition(const BuilderNode& node);
   uint64_t Delta(uint64_t target) const { return target == 0 ? 0 : offset_ - target; }
 
-  ByteSink* w_;
+  // The largest state: a final output, then an output, a delta and an
+  // input for each of 256 transitions, then pack sizes, count and header.
+  static constexpr size_t kMaxStateSize = 8 + 256 * (8 + 8 + 1) + 3;
+
+  BufferedSink* w_;
   uint64_t offset_ = 0;
-  std::vector<uint8_t> scratch_;  // one state, lowest byte first
+  // One state, lowest byte first; integers are stored eight bytes at a time,
+  // so the last may run up to seven bytes past the state.
+  std::array<uint8_t, kMaxStateSize + 7> scratch_;
 };
 
 }  // namespace nimbo::weft

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -96,18 +97,49 @@ uint64_t Registry::Hash(const BuilderNode& node) {
   return h;
 }
 
-uint64_t Registry::Entry(BuilderNode* node, uint64_t** cell_addr) {
+Registry::Cell Registry::CellOf(BuilderNode* node, uint64_t hash) {
+  Cell cell;
+  if (!node->final && node->final_output == 0 && node->trans.size() == 1) {
+    const Transition& t = node->trans[0];
+    cell.key = kChainKind | uint64_t{t.in} << 8;
+    cell.chain = ChainState{t.out, t.addr};
+  } else {
+    cell.key = kNodeKind | (hash & 0xFFFFFFFF00000000ULL);
+    cell.node = node;
+  }
+  return cell;
+}
+
+bool Registry::Matches(const Cell& cell, const Cell& probe) {
+  if (cell.key != probe.key) return false;
+  if (IsChain(probe)) return cell.chain.out == probe.chain.out && cell.chain.target == probe.chain.target;
+  return cell.node->Equals(*probe.node);
+}
+
+void Registry::ShiftBack(Cell* bucket, size_t n) {
+  // Buckets usually hold two cells, and a loop of cell copies compiles to a
+  // memmove call, which costs more than the one copy it makes.
+  if (n == 0) return;
+  if (n == 1) {
+    bucket[1] = bucket[0];
+    return;
+  }
+  std::memmove(static_cast<void*>(bucket + 1), bucket, n * sizeof(Cell));
+}
+
+Registry::Lookup Registry::Entry(BuilderNode* node) {
   const uint64_t hash = Hash(*node);
+  Cell probe = CellOf(node, hash);
   Cell* bucket = BucketOf(hash);
   for (size_t i = 0; i < mru_size_; ++i) {
-    if (bucket[i].hash == hash && bucket[i].node != nullptr && bucket[i].node->Equals(*node)) {
-      Cell hit = bucket[i];
-      for (size_t j = i; j > 0; --j) bucket[j] = bucket[j - 1];
+    if (Matches(bucket[i], probe)) {
+      const Cell hit = bucket[i];
+      ShiftBack(bucket, i);
       bucket[0] = hit;
-      return hit.addr;
+      return {hit.addr, nullptr, false};
     }
   }
-  // Miss. A table that has taken as many nodes as it has cells grows.
+  // Miss. A table that has taken as many states as it has cells grows.
   if (inserted_ >= active_.divisor() * mru_size_ && active_.divisor() < table_size_.divisor()) {
     const uint64_t grown = std::min(active_.divisor() * kGrowth, table_size_.divisor());
     Clear();
@@ -115,20 +147,20 @@ uint64_t Registry::Entry(BuilderNode* node, uint64_t** cell_addr) {
     bucket = BucketOf(hash);
   }
   ++inserted_;
-  // The least recently used cell gives up its node and moves to the front.
-  if (bucket[0].node == nullptr) used_buckets_.push_back(static_cast<uint32_t>((bucket - cells_) / mru_size_));
-  pool_->Put(bucket[mru_size_ - 1].node);
-  for (size_t j = mru_size_ - 1; j > 0; --j) bucket[j] = bucket[j - 1];
-  bucket[0] = Cell{kNoneAddr, hash, node};
-  *cell_addr = &bucket[0].addr;
-  return kNoneAddr;
+  // The least recently used cell gives up its state and moves to the front.
+  if (bucket[0].key == 0) used_buckets_.push_back(static_cast<uint32_t>((bucket - cells_) / mru_size_));
+  pool_->Put(KeptNode(bucket[mru_size_ - 1]));
+  ShiftBack(bucket, mru_size_ - 1);
+  probe.addr = kNoneAddr;
+  bucket[0] = probe;
+  return {kNoneAddr, &bucket[0].addr, !IsChain(probe)};
 }
 
 void Registry::Clear() {
   for (const uint32_t b : used_buckets_) {
     Cell* bucket = &cells_[b * mru_size_];
     for (size_t i = 0; i < mru_size_; ++i) {
-      pool_->Put(bucket[i].node);
+      pool_->Put(KeptNode(bucket[i]));
       bucket[i] = Cell{};
     }
   }

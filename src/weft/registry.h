@@ -26,11 +26,17 @@ class Registry {
   Registry(const Registry&) = delete;
   Registry& operator=(const Registry&) = delete;
 
+  struct Lookup {
+    uint64_t addr;        // of the equal state compiled earlier; kNoneAddr on a miss
+    uint64_t* cell_addr;  // on a miss: where the caller records the address it compiles the node to
+    bool kept;            // on a miss: the registry took `node` over
+  };
+
   // Looks `node` up. On a hit returns the address of the equal state
-  // compiled earlier (the caller still owns `node`). On a miss the registry
-  // takes `node` over, returns kNoneAddr, and `*cell_addr` is where the
-  // caller records the address it compiles the node to.
-  uint64_t Entry(BuilderNode* node, uint64_t** cell_addr);
+  // compiled earlier; the caller still owns `node`. On a miss the registry
+  // remembers the state: a chain state (one transition, not final) inside
+  // its cell, the caller keeping `node`; any other by taking `node` over.
+  Lookup Entry(BuilderNode* node);
 
   // Releases every remembered node to the pool.
   void Reset();
@@ -39,19 +45,49 @@ class Registry {
   // Padded to a power of two and buckets aligned to cache lines: a lookup
   // reads a whole bucket, and almost every lookup misses the cache, so a
   // bucket straddling two lines would cost two misses.
+  //
+  // Nearly all states are chains (one transition, not final), and a chain
+  // fits in the cell itself: comparing one reads no node, and its node goes
+  // straight back to the pool while it is still in the cache, where a node
+  // kept in the registry would come back to the pool (and from it to the
+  // next key) long out of it. Other states are compared through the node
+  // the registry keeps.
   // All-zero bytes are an empty cell.
+  struct ChainState {
+    uint64_t out;
+    uint64_t target;
+  };
   struct alignas(32) Cell {
     uint64_t addr = 0;
-    uint64_t hash = 0;  // checked first: most misses never touch the node
-    BuilderNode* node = nullptr;
+    // Zero when empty; else the kind in the low byte, then a chain's input
+    // byte, or a node's hash upper half (most node misses never touch the
+    // node).
+    uint64_t key = 0;
+    union {
+      ChainState chain;
+      BuilderNode* node;
+    };
+    Cell() : chain{0, 0} {}
   };
+  static_assert(sizeof(Cell) == 32);
+  static constexpr uint64_t kChainKind = 1;
+  static constexpr uint64_t kNodeKind = 2;
+
+  static uint64_t Hash(const BuilderNode& node);
+  // `node` as a cell would remember it (the address not yet known).
+  static Cell CellOf(BuilderNode* node, uint64_t hash);
+  static bool IsChain(const Cell& cell) { return (cell.key & 0xFF) == kChainKind; }
+  // The node a cell keeps, or null.
+  static BuilderNode* KeptNode(const Cell& cell) { return (cell.key & 0xFF) == kNodeKind ? cell.node : nullptr; }
+  static bool Matches(const Cell& cell, const Cell& probe);
+  // Moves the first `n` cells of a bucket one place back.
+  static void ShiftBack(Cell* bucket, size_t n);
   static constexpr size_t kCacheLine = 64;
   static constexpr uint64_t kFirstBuckets = 1024;
   static constexpr uint64_t kGrowth = 4;
 
-  static uint64_t Hash(const BuilderNode& node);
   Cell* BucketOf(uint64_t hash) { return &cells_[active_.Of(hash) * mru_size_]; }
-  // Forgets every remembered node (they go back to the pool).
+  // Forgets every remembered state (kept nodes go back to the pool).
   void Clear();
 
   BuilderNodePool* pool_;

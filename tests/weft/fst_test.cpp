@@ -411,6 +411,31 @@ TEST(FstProperty, MatchesAnOrderedMap) {
   }
 }
 
+// The registry keeps chain states (one transition, not final) inside its
+// cells and other states by their nodes. In a one-bucket registry every
+// state meets every recent one: a state is shared only with an equal one,
+// whichever way each is kept.
+TEST(FstBuilder, RegistrySharesOnlyEqualStates) {
+  const BuilderOpts one_bucket{.RegistryTableSize = 1, .RegistryMRUSize = 2};
+  // The outputs sit on the transitions from the root, so that the states
+  // below differ only where each case says.
+  const std::vector<KeyMap> cases = {
+      {{"ac", 5}, {"b", 7}, {"bc", 7}},  // a chain on c, then a final state on c
+      {{"a", 5}, {"ac", 5}, {"bac", 7}},  // a final state on c, then a chain on c
+      {{"a", 5}, {"ac", 3}, {"b", 6}, {"bc", 3}},  // final states on c with final outputs 2 and 3
+  };
+  for (const KeyMap& keys : cases) {
+    for (const BuilderOpts& opts : {BuilderOpts{}, one_bucket}) {
+      const auto bytes = BuildBytes(keys, opts);
+      FST fst = LoadOrDie(bytes);
+      EXPECT_EQ(Drain(fst.Iterator("", "")), Pairs(keys.begin(), keys.end())) << keys.begin()->first;
+    }
+  }
+  // Equal chains are written once: two keys ending on the same chain take
+  // less room than two ending on different chains of the same size.
+  EXPECT_LT(BuildBytes({{"ac", 1}, {"bc", 2}}, one_bucket).size(), BuildBytes({{"ac", 1}, {"bd", 2}}, one_bucket).size());
+}
+
 // Enough keys that addresses and outputs need three and more bytes, and a
 // small registry so that many equal states are written more than once.
 TEST(FstProperty, LargeDictionaryRoundTrips) {
