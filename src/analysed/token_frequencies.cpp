@@ -1,9 +1,9 @@
 #include "analysed/token_frequencies.h"
 
 #include <algorithm>
-#include <functional>
 
 #include "analysed/size_constants.h"
+#include "analysed/term_hash.h"
 
 namespace nimbo::analysed {
 namespace {
@@ -29,7 +29,7 @@ TokenFrequencies::TokenFrequencies(size_t expectedTerms) {
   slots_.assign(slots, 0);
 }
 
-uint64_t TokenFrequencies::Hash(std::string_view term) { return std::hash<std::string_view>{}(term); }
+uint64_t TokenFrequencies::Hash(std::string_view term) { return TermHash(term); }
 
 std::optional<uint32_t> TokenFrequencies::Lookup(std::string_view term, uint64_t hash) const {
   if (slots_.empty()) return std::nullopt;

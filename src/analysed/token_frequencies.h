@@ -101,8 +101,8 @@ class TokenFreq {
   TokenLocations Locations;
 
   uint64_t Frequency() const { return frequency_; }
-  // std::hash<std::string_view> of Term, kept so that consumers that
-  // intern the term again need not rehash it.
+  // TermHash(Term), kept so that consumers that intern the term again need
+  // not rehash it.
   uint64_t Hash() const { return hash_; }
 
   // Estimated memory in bytes.

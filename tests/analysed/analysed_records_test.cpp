@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "analysed/field_indexing_options.h"
+#include "analysed/term_hash.h"
 #include "analysed/token_frequencies.h"
 
 namespace nimbo::analysed {
@@ -91,6 +93,30 @@ TEST(TokenFrequenciesTest, InternsManyTermsAndKeepsAppendedRunsInOrder) {
   uint32_t seen = 0;
   for (const TokenFreq term : tfs) EXPECT_EQ(term.Term, "t" + std::to_string(seen++));
   EXPECT_EQ(seen, 1000u);
+}
+
+// Tables of terms index by the hash's low bits and compare tags of its high
+// ones: a byte that either half ignored would send every term differing
+// only there to the same slot. Each length reads its bytes differently.
+TEST(TermHashTest, EveryByteChangesBothHalves) {
+  for (size_t len = 0; len <= 20; ++len) {
+    const std::string base(len, 'a');
+    std::set<uint32_t> lows, highs;
+    for (size_t at = 0; at < len; ++at) {
+      std::string term = base;
+      term[at] = 'b';
+      const uint64_t h = TermHash(term);
+      lows.insert(static_cast<uint32_t>(h));
+      highs.insert(static_cast<uint32_t>(h >> 32));
+    }
+    const uint64_t h = TermHash(base);
+    lows.insert(static_cast<uint32_t>(h));
+    highs.insert(static_cast<uint32_t>(h >> 32));
+    EXPECT_EQ(lows.size(), len + 1) << "length " << len;
+    EXPECT_EQ(highs.size(), len + 1) << "length " << len;
+  }
+  // The length counts too: a term and the same bytes cut short differ.
+  EXPECT_NE(TermHash(std::string_view("ab\0", 3)), TermHash("ab"));
 }
 
 TEST(TokenFrequenciesTest, SizeGrowsWithTermsAndLocations) {

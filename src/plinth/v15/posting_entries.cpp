@@ -37,13 +37,20 @@ void AppendLocationEntry(std::vector<uint8_t>* out, std::span<const LocationReco
                  UvarintLen(l.arrayPositions.size());
     for (uint64_t p : l.arrayPositions) num_bytes += UvarintLen(p);
   }
-  AppendUvarint(out, num_bytes);
+  // Sized once and then written with plain stores: a build writes an entry
+  // for nearly every posting, and growing the vector byte by byte cost more
+  // than the encoding.
+  const size_t at = out->size();
+  out->resize(at + UvarintLen(num_bytes) + num_bytes);
+  uint8_t* p = out->data() + at;
+  p += EncodeUvarint(num_bytes, p);
   for (const LocationRecord& l : records) {
     for (uint64_t v : {l.field, l.pos, l.start, l.end, static_cast<uint64_t>(l.arrayPositions.size())}) {
-      AppendUvarint(out, v);
+      p += EncodeUvarint(v, p);
     }
-    for (uint64_t p : l.arrayPositions) AppendUvarint(out, p);
+    for (uint64_t a : l.arrayPositions) p += EncodeUvarint(a, p);
   }
+  NIMBO_CHECK(p == out->data() + out->size());
 }
 
 void AddLocationEntry(ChunkedIntCoder* locs, uint64_t doc_num, std::span<const LocationRecord> records,

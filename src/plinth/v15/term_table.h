@@ -5,11 +5,12 @@
 // storage for the next build. Not safe for concurrent use.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "analysed/term_hash.h"
 
 namespace nimbo::plinth::v15 {
 
@@ -70,7 +71,7 @@ class TermTable {
   }
 
   // The hash Intern expects: the one analysis results carry.
-  static uint64_t Hash(std::string_view term) { return std::hash<std::string_view>{}(term); }
+  static uint64_t Hash(std::string_view term) { return analysed::TermHash(term); }
 
  private:
   static constexpr uint32_t kEmpty = ~uint32_t{0};
