@@ -3,11 +3,13 @@
 #include <fmt/core.h>
 #include <fmt/format.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <boost/json/parse.hpp>
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "mapping/index_mapping.h"
@@ -217,6 +219,23 @@ Result<double> PeakRssMb(int pid) {
     if (line.starts_with("VmHWM:")) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
   }
   return Fail(fmt::format("no VmHWM for process {}", pid));
+}
+
+Result<double> CpuSeconds(int pid) {
+  std::ifstream stat(fmt::format("/proc/{}/stat", pid));
+  std::string line;
+  std::getline(stat, line);
+  // The command name may hold spaces; the fields after it do not.
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return Fail(fmt::format("no CPU times for process {}", pid));
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  // utime and stime are the 12th and 13th fields after the name.
+  for (int i = 1; i <= 13 && fields >> field; ++i) {
+    if (i >= 12) ticks += std::strtod(field.c_str(), nullptr);
+  }
+  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 Result<std::unique_ptr<ScratchDir>> ScratchDir::Create(const fs::path& parent) {

@@ -72,6 +72,8 @@ uint64_t DirectoryBytes(const std::filesystem::path& dir);
 
 // The peak resident size ("VmHWM") of a process, in megabytes.
 Result<double> PeakRssMb(int pid);
+// User and system CPU seconds the process `pid` has used so far.
+Result<double> CpuSeconds(int pid);
 
 // One row of the Markdown table the drivers print.
 void PrintRow(std::string_view figure, const std::string& value);

@@ -104,6 +104,9 @@ Status run(const Options& options) {
     return Fail(fmt::format("creating the index answered {}: {}", created.status, created.body));
   NIMBO_ASSIGN_OR_RETURN(const uint64_t persistedBefore,
                          engineCounter(options.port, options.index, "TotPersistedSegments"));
+  NIMBO_ASSIGN_OR_RETURN(const uint64_t builtBefore,
+                         engineCounter(options.port, options.index, "TotIntroducedSegmentsBatch"));
+  const double cpuBefore = options.pid > 0 ? CpuSeconds(options.pid).value_or(0) : 0;
 
   std::atomic<uint64_t> failures{0};
   std::string firstFailure;
@@ -126,8 +129,11 @@ Status run(const Options& options) {
     }
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double cpuAfter = options.pid > 0 ? CpuSeconds(options.pid).value_or(0) : 0;
   NIMBO_ASSIGN_OR_RETURN(const uint64_t persistedAfter,
                          engineCounter(options.port, options.index, "TotPersistedSegments"));
+  NIMBO_ASSIGN_OR_RETURN(const uint64_t builtAfter,
+                         engineCounter(options.port, options.index, "TotIntroducedSegmentsBatch"));
   if (failures > 0) return Fail(fmt::format("{} PUTs failed, the first {}", failures.load(), firstFailure));
 
   const uint64_t persisted = persistedAfter - persistedBefore;
@@ -139,6 +145,13 @@ Status run(const Options& options) {
            fmt::format("{:.0f}", persisted / seconds));
   PrintRow(options.label + ": documents per persisted segment",
            fmt::format("{:.1f}", persisted ? double(docs.size()) / persisted : 0.0));
+  const uint64_t built = builtAfter - builtBefore;
+  PrintRow(options.label + ": documents per segment built from PUTs",
+           fmt::format("{:.1f}", built ? double(docs.size()) / built : 0.0));
+  if (options.pid > 0) {
+    PrintRow(options.label + ": explorer CPU ms per document",
+             fmt::format("{:.3f}", (cpuAfter - cpuBefore) * 1e3 / docs.size()));
+  }
   if (options.pid > 0) {
     NIMBO_ASSIGN_OR_RETURN(const double rss, PeakRssMb(options.pid));
     PrintRow(options.label + ": explorer peak RSS MB (VmHWM)", fmt::format("{:.0f}", rss));

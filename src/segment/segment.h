@@ -75,6 +75,9 @@ class UnpersistedSegment {
   virtual ~UnpersistedSegment() = default;
   // Writes the segment as a file at `path`; a failure leaves no file.
   virtual Status Persist(const std::string& path) const = 0;
+  // Appends to `out` the bytes a file of this segment would hold, which
+  // the segment's plugin can Load again.
+  virtual void AppendTo(std::string& out) const = 0;
 };
 
 // What a caller hands back on its next VisitDocValues call, so that loaded

@@ -45,6 +45,10 @@ class SegmentPlugin {
   // position is its local number. The documents are read, not kept.
   virtual Result<NewSegment> New(std::span<analysed::Document* const> documents) = 0;
   virtual Result<std::shared_ptr<Segment>> Open(const std::string& path) = 0;
+  // An in-memory segment (one that answers UnpersistedSegment) from the
+  // bytes of a segment file, as AppendTo writes them; checks them as
+  // opening a file does, checksum included. The bytes are copied.
+  virtual Result<std::shared_ptr<Segment>> Load(std::span<const uint8_t> bytes) = 0;
   // Writes one new segment file from `segments`, leaving out the documents
   // in each segment's drop bitmap (`drops` is parallel to `segments`; an
   // entry may be null). Gives up with "index closed" when `closing` fires;

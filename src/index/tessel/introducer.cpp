@@ -134,6 +134,7 @@ Status Tessel::introduceSegment(SegmentIntroduction& introduction) {
     }
     internal = std::move(changed);
   }
+  if (!introduction.logRecord.empty()) logIntroduction(introduction);
   installRoot(std::move(segments), std::move(internal), "introduceSegment", [&] {
     if (introduction.persisted) rootPersisted_.push_back(introduction.persisted);
     if (introduction.persistedCallback) persistedCallbacks_.push_back(introduction.persistedCallback);
@@ -141,6 +142,23 @@ Status Tessel::introduceSegment(SegmentIntroduction& introduction) {
   introduction.applied.Complete();
   shared().stats.Add(Stat::TotIntroduceSegmentEnd);
   return {};
+}
+
+void Tessel::logIntroduction(SegmentIntroduction& introduction) {
+  // The record carries the epoch of the root it is about to make; only this
+  // task moves the epoch on, so it is still the next one when installed.
+  uint64_t epoch = 0;
+  {
+    std::shared_lock lock(rootLock_);
+    epoch = nextSnapshotEpoch_;
+  }
+  if (auto at = batchLog_->Append(epoch, introduction.logRecord); at) {
+    introduction.loggedAt = *at;
+  } else {
+    reportAsyncError(Error("error appending to the batch log: " + at.error().message()));
+    introduction.persisted = std::make_shared<Completion>();
+  }
+  std::string().swap(introduction.logRecord);
 }
 
 void Tessel::introducePersist(PersistIntroduction& introduction) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "index/engine_batch.h"
+#include "index/tessel/batch_log.h"
 #include "index/tessel/completion.h"
 #include "index/tessel/index_snapshot.h"
 #include "segment/segment.h"
@@ -35,9 +36,16 @@ struct SegmentIntroduction {
   // Key → value, or none to delete the key.
   std::vector<std::pair<std::string, std::optional<std::string>>> internal;
   Completion applied;
-  // Completed once the batch is on disk; null for batches that do not wait.
+  // Completed once the batch is on disk; null for batches that do not wait
+  // or are logged.
   std::shared_ptr<Completion> persisted;
   index::Batch::PersistedCallbackFn persistedCallback;
+  // The batch's record for the batch log, which the introducer appends;
+  // empty for batches that are not logged. A batch whose record cannot be
+  // appended waits for the persister instead.
+  std::string logRecord;
+  // Where the appended record ends.
+  std::optional<BatchLog::Position> loggedAt;
 };
 
 // In-memory segments of the root replaced by the files they were written to.

@@ -264,6 +264,8 @@ void Tessel::mergerLoop(std::stop_token stop) {
 Status Tessel::ForceMerge(std::stop_token cancel, const mergeplan::MergePlanOptions* options) {
   auto& stats = shared().stats;
   if (config_.path.empty() || config_.readOnly) return Fail("force merge needs a writable index on disk");
+  // Logged segments still in memory are merged too.
+  NIMBO_RETURN_IF_ERROR(persistNow());
   auto request = std::make_shared<ForceMergeRequest>();
   request->cancel = cancel;
   {

@@ -2,6 +2,8 @@
 // records the snapshot in the root file, tells the batches that waited for
 // it, and removes what no kept snapshot needs.
 
+#include <optional>
+
 #include "index/tessel/tessel.h"
 #include "util/file_io.h"
 
@@ -13,6 +15,14 @@ using Clock = std::chrono::steady_clock;
 // Fewer in-memory segments than this are written as they are.
 constexpr size_t kDefaultMinSegmentsForInMemoryMerge = 2;
 
+// The segments of logged batches are durable in the log already; they are
+// written out together once this many gathered, they hold this many bytes,
+// or the oldest waited this long: files a few hundred documents big instead
+// of one per acknowledgement, and a log that a restart replays quickly.
+constexpr size_t kLoggedSegmentsPerPersist = 64;
+constexpr uint64_t kLoggedBytesPerPersist = 16 << 20;
+constexpr std::chrono::milliseconds kLoggedPersistDelay{1000};
+
 }  // namespace
 
 struct Tessel::PersisterState {
@@ -20,8 +30,31 @@ struct Tessel::PersisterState {
   uint64_t lastPersistedEpoch = 0;
   uint64_t lastMergedEpoch = 0;
   uint64_t mergerWatchSeen = 0;
+  uint64_t persistRequestsSeen = 0;
   // Callbacks of batches whose persist failed, called at the next success.
   std::vector<index::Batch::PersistedCallbackFn> unpersistedCallbacks;
+  // When the persister first saw logged segments it has not written.
+  std::optional<Clock::time_point> loggedSince;
+
+  // Whether the in-memory segments of `root`, all from logged batches,
+  // are due to be written; otherwise when they will be.
+  std::optional<Clock::time_point> loggedNotDueUntil(const IndexSnapshot& root, Clock::time_point now) {
+    size_t segments = 0;
+    uint64_t bytes = 0;
+    for (const auto& segment : root.Segments()) {
+      if (segment->Persisted()) continue;
+      ++segments;
+      bytes += segment->Segment().Size();
+    }
+    // A root that changed only by merges is written at once: it costs a
+    // root-file commit, and lets the merged files' inputs go.
+    if (segments == 0 || segments >= kLoggedSegmentsPerPersist || bytes >= kLoggedBytesPerPersist) {
+      return std::nullopt;
+    }
+    if (!loggedSince) loggedSince = now;
+    if (now - *loggedSince >= kLoggedPersistDelay) return std::nullopt;
+    return *loggedSince + kLoggedPersistDelay;
+  }
 
   // Takes over the merger's latest watch, if a new one came. REQUIRES:
   // signalMu_ held by the caller.
@@ -59,15 +92,34 @@ void Tessel::persisterLoop(std::stop_token stop) {
     std::shared_ptr<IndexSnapshot> snapshot;
     std::vector<std::shared_ptr<Completion>> waiting;
     std::vector<index::Batch::PersistedCallbackFn> callbacks;
+    std::optional<Clock::time_point> notDueUntil;
+    uint64_t seenEpoch = 0;
+    {
+      std::lock_guard lock(signalMu_);
+      state.persistRequestsSeen = persistRequests_;
+    }
     {
       std::unique_lock lock(rootLock_);
-      if (root_ && root_->Epoch() > state.lastPersistedEpoch) {
+      // With nobody waiting for the persister, the root's changes came from
+      // logged batches (and merges), which may wait for company.
+      if (root_ && root_->Epoch() > state.lastPersistedEpoch && batchLog_ && rootPersisted_.empty() &&
+          persistedCallbacks_.empty()) {
+        notDueUntil = state.loggedNotDueUntil(*root_, Clock::now());
+        seenEpoch = root_->Epoch();
+      }
+      if (!notDueUntil && root_ && root_->Epoch() > state.lastPersistedEpoch) {
         snapshot = root_;
         waiting.swap(rootPersisted_);
         callbacks.swap(persistedCallbacks_);
         iStats_.persistSnapshotSize = snapshot->Size();
         iStats_.persistEpoch = snapshot->Epoch();
+      } else if (root_ && !notDueUntil) {
+        // Asked to persist what is persisted already.
+        waiting.swap(rootPersisted_);
       }
+    }
+    for (auto& done : waiting) {
+      if (!snapshot) done->Complete();
     }
 
     if (snapshot) {
@@ -95,9 +147,17 @@ void Tessel::persisterLoop(std::stop_token stop) {
       for (auto& callback : state.unpersistedCallbacks) callback({});
       state.unpersistedCallbacks.clear();
       for (auto& callback : callbacks) callback({});
+      state.loggedSince.reset();
       {
         std::lock_guard lock(signalMu_);
         signalPersistedEpoch_ = epoch;
+      }
+      // The next records go to a new file, so that this one can go once a
+      // persisted snapshot holds all it has.
+      if (batchLog_) {
+        if (auto rotated = batchLog_->Rotate(); !rotated) {
+          reportAsyncError(Error("error rotating the batch log: " + rotated.error().message()));
+        }
       }
       mergerCv_.notify_all();
       snapshot.reset();
@@ -111,6 +171,16 @@ void Tessel::persisterLoop(std::stop_token stop) {
         stats.Add(Stat::TotPersistLoopProgress);
         continue;
       }
+    } else if (notDueUntil) {
+      // Woken by the next change (it may make the logged segments due) or
+      // when they are due.
+      std::unique_lock lock(signalMu_);
+      persisterCv_.wait_until(lock, stop, *notDueUntil, [&] {
+        return signalRootEpoch_ > seenEpoch || mergerWatchSeq_ != state.mergerWatchSeen ||
+               persistRequests_ != state.persistRequestsSeen;
+      });
+      state.absorbMergerWatch(mergerWatchSeq_, mergerWatchEpoch_);
+      continue;
     } else {
       removeOldData();
     }
@@ -119,7 +189,8 @@ void Tessel::persisterLoop(std::stop_token stop) {
     {
       std::unique_lock lock(signalMu_);
       persisterCv_.wait(lock, stop, [&] {
-        return signalRootEpoch_ > state.lastPersistedEpoch || mergerWatchSeq_ != state.mergerWatchSeen;
+        return signalRootEpoch_ > state.lastPersistedEpoch || mergerWatchSeq_ != state.mergerWatchSeen ||
+               persistRequests_ != state.persistRequestsSeen;
       });
       if (signalRootEpoch_ > state.lastPersistedEpoch) stats.Add(Stat::TotPersistLoopWaitNotified);
       state.absorbMergerWatch(mergerWatchSeq_, mergerWatchEpoch_);
@@ -253,7 +324,30 @@ void Tessel::cleanerLoop(std::stop_token stop) {
     if (auto files = removeOldPlinthFiles(); !files) {
       reportAsyncError(Error("got err removing old plinth files: " + files.error().message()));
     }
+    if (batchLog_) {
+      uint64_t persisted = 0;
+      {
+        std::lock_guard lock(signalMu_);
+        persisted = signalPersistedEpoch_;
+      }
+      batchLog_->RemoveCovered(persisted);
+    }
   }
+}
+
+Status Tessel::persistNow() {
+  auto done = std::make_shared<Completion>();
+  {
+    std::unique_lock lock(rootLock_);
+    // A waiting batch makes the persister write at once, whatever it holds.
+    rootPersisted_.push_back(done);
+  }
+  {
+    std::lock_guard lock(signalMu_);
+    ++persistRequests_;
+  }
+  persisterCv_.notify_all();
+  return done->Wait(closeSource_.get_token(), Error("index closed"));
 }
 
 void Tessel::removeOldData() {

@@ -83,13 +83,20 @@ Status Tessel::Open() {
       return loaded;
     }
   }
+  const uint64_t persisted = rootSnapshot()->Epoch();
+  if (onDisk) {
+    if (auto replayed = replayBatchLog(persisted); !replayed) {
+      (void)Close();
+      return replayed;
+    }
+  }
   {
     std::shared_lock lock(rootLock_);
     uint64_t files = 0;
     for (const auto& segment : root_->Segments()) files += segment->Persisted() ? 1 : 0;
     shared().stats.Set(Stat::TotFileSegmentsAtRoot, files);
     signalRootEpoch_ = root_->Epoch();
-    signalPersistedEpoch_ = root_->Epoch();
+    signalPersistedEpoch_ = persisted;
   }
   if (onDisk && !config_.readOnly) {
     if (auto removed = removeOldPlinthFiles(); !removed) {
@@ -110,6 +117,13 @@ Status Tessel::Open() {
 
 Status Tessel::Close() {
   if (closed_) return {};
+  // Logged segments still in memory are written out, so that the next
+  // opening has nothing to replay; if that fails, it replays them.
+  if (opened_ && batchLog_) {
+    if (auto persisted = persistNow(); !persisted) {
+      Logf("index {}: logged batches left to replay: {}", config_.path, persisted.error().message());
+    }
+  }
   closed_ = true;
   const auto start = Clock::now();
   fireEvent(EventKind::EventKindCloseStart, {});
@@ -129,6 +143,7 @@ Status Tessel::Close() {
   for (auto& item : orphans) {
     std::visit([](auto& introduction) { introduction->applied.Complete(Fail("index closed")); }, item);
   }
+  batchLog_.reset();
   Status result;
   if (rootKarst_) {
     result = rootKarst_->Close();

@@ -3,7 +3,8 @@
 // with a bitmap of its deleted documents, seen through reference-counted
 // snapshots.
 //
-// Every batch becomes one new in-memory segment and one new root snapshot.
+// Every batch becomes one new in-memory segment and one new root snapshot
+// (small batches that arrive together become one, see BatchCombiner).
 // Three background tasks share the work: the introducer is the only writer
 // of the root and applies, one at a time and in arrival order, the changes
 // that batches, the persister and the merger hand it; the persister writes
@@ -34,6 +35,8 @@
 
 #include "index/analysis_queue.h"
 #include "index/engine_index.h"
+#include "index/tessel/batch_combiner.h"
+#include "index/tessel/batch_log.h"
 #include "index/tessel/engine_shared.h"
 #include "index/tessel/events.h"
 #include "index/tessel/index_snapshot.h"
@@ -100,14 +103,20 @@ class Tessel final : public index::Index, private segment::StatsReporter {
   struct ForceMergeRequest;
 
   // ---- batches (tessel_batch.cpp)
+  // Analyses `batch`, which stands for `callers` callers' batches, builds
+  // its segment and hands it to the introducer.
+  // A logged batch is durable once its log record is synced.
+  Result<AppliedBatch> applyBatch(const index::Batch& batch, size_t callers, bool logged);
   // Finds the documents the batch makes obsolete, hands the batch to the
-  // introducer and waits until it is applied and, unless batches are
-  // unsafe, persisted.
-  Status prepareAndIntroduce(std::shared_ptr<SegmentIntroduction> introduction);
+  // introducer and waits until it is applied.
+  Result<AppliedBatch> prepareAndIntroduce(std::shared_ptr<SegmentIntroduction> introduction);
 
   // ---- the introducer (introducer.cpp)
   void introducerLoop(std::stop_token stop);
   Status introduceSegment(SegmentIntroduction& introduction);
+  // Appends the batch's record to the log, or, when that fails, makes the
+  // batch wait for the persister.
+  void logIntroduction(SegmentIntroduction& introduction);
   void introducePersist(PersistIntroduction& introduction);
   void introduceMerge(SegmentMerge& merge);
   // Hands `item` to the introducer and waits until it is applied; "index
@@ -133,6 +142,8 @@ class Tessel final : public index::Index, private segment::StatsReporter {
   // Waits for the merger while the directory holds too many files, or naps.
   void pausePersisterForMergerIfNeeded(PersisterState& state, std::stop_token stop);
   void removeOldData();
+  // Returns once a snapshot at least as new as the root is persisted.
+  Status persistNow();
   // Wakes the clean-up task, which removes segment files nothing needs.
   void requestCleanup();
   void cleanerLoop(std::stop_token stop);
@@ -151,6 +162,9 @@ class Tessel final : public index::Index, private segment::StatsReporter {
 
   // ---- the root file (root_file.cpp)
   Status openRootFile();
+  // Applies the logged batches the root lacks (those after epoch
+  // `persisted`), then opens the log for appending unless read-only.
+  Status replayBatchLog(uint64_t persisted);
   // Makes the newest persisted snapshot the root; fails when it cannot be
   // loaded, rather than fall back on an older one.
   Status loadFromRoot();
@@ -213,6 +227,9 @@ class Tessel final : public index::Index, private segment::StatsReporter {
   EventCallback onEvent_;
   AsyncErrorCallback onAsyncError_;
 
+  // Small batches that arrive together become one segment; a group stops
+  // at the size of a bulk loader's batch.
+  BatchCombiner combiner_{1000};
   std::atomic<uint64_t> nextSegmentID_{0};
   // Counters, the root's epoch and the released epochs, shared with every
   // snapshot of the engine.
@@ -246,10 +263,13 @@ class Tessel final : public index::Index, private segment::StatsReporter {
   uint64_t signalPersistedEpoch_ = 0;  // the newest epoch the persister wrote
   uint64_t mergerWatchEpoch_ = 0;      // the epoch the merger planned at last
   uint64_t mergerWatchSeq_ = 0;        // bumped whenever the merger hands over a watch
+  uint64_t persistRequests_ = 0;       // bumped by persistNow
   std::deque<std::shared_ptr<ForceMergeRequest>> forceMergeRequests_;
   bool cleanupRequested_ = false;
 
   std::unique_ptr<karst::DB> rootKarst_;
+  // Null in memory, when read-only, and until opened.
+  std::unique_ptr<BatchLog> batchLog_;
   // Epochs whose records the persister's open transaction deletes.
   std::vector<uint64_t> pendingRemovals_;
   std::stop_source closeSource_;

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "index/tessel/identified_document.h"
+#include "index/tessel/logged_batch.h"
 #include "index/tessel/tessel.h"
 
 namespace nimbo::tessel {
@@ -17,6 +18,11 @@ using Clock = std::chrono::steady_clock;
 // hand-over is a rendezvous with a worker, which costs more than analysing
 // a short document.
 constexpr size_t kDocumentsPerWorkItem = 32;
+
+// Batches of at most this many operations are merged with others that
+// arrive at the same time (see BatchCombiner); bigger ones are worth their
+// own segment.
+constexpr size_t kCombinedBatchOpsAtMost = 64;
 
 // Analysed documents in the order their analyses finished.
 class AnalysisResults {
@@ -106,6 +112,30 @@ Status Tessel::Batch(index::Batch& batch) {
   // A read-only engine has no persister: a batch waiting for one would
   // never return.
   if (config_.readOnly) return Fail("index is read only");
+
+  // Small batches are merged with those that arrive beside them, and
+  // made durable through the batch log when batches wait for disk; bigger
+  // ones are worth their own segment file. A batch with its own callback
+  // is neither: the introduction carries one callback, called on persist.
+  const bool small = !batch.PersistedCallback() &&
+                     batch.IndexOps().size() + batch.InternalOps().size() <= kCombinedBatchOpsAtMost;
+  const bool logged = small && !unsafeBatch_ && batchLog_ != nullptr;
+  const auto apply = [this, logged](const index::Batch& one, size_t callers) {
+    return applyBatch(one, callers, logged);
+  };
+  NIMBO_ASSIGN_OR_RETURN(const AppliedBatch applied, small ? combiner_.Apply(batch, apply) : apply(batch, 1));
+  if (applied.logged) {
+    NIMBO_RETURN_IF_ERROR(batchLog_->Sync(*applied.logged));
+  } else if (applied.persisted) {
+    NIMBO_RETURN_IF_ERROR(applied.persisted->Wait(closeSource_.get_token(), Error("index closed")));
+  }
+  const auto took = static_cast<uint64_t>(nanosSince(applied.introduced));
+  shared().stats.Add(Stat::TotBatchIntroTime, took);
+  shared().stats.Max(Stat::MaxBatchIntroTime, took);
+  return {};
+}
+
+Result<AppliedBatch> Tessel::applyBatch(const index::Batch& batch, size_t callers, bool logged) {
   const auto start = Clock::now();
 
   auto introduction = std::make_shared<SegmentIntroduction>();
@@ -188,15 +218,22 @@ Status Tessel::Batch(index::Batch& batch) {
 
   for (const auto& [key, value] : batch.InternalOps()) introduction->internal.emplace_back(key, value);
   introduction->persistedCallback = batch.PersistedCallback();
+  if (logged) {
+    const auto* segment = dynamic_cast<const segment::UnpersistedSegment*>(introduction->data.get());
+    // Every new segment is one; anything else waits for the persister.
+    if (segment != nullptr || !introduction->data) {
+      introduction->logRecord = EncodeLoggedBatch(introduction->ids, introduction->internal, segment);
+    }
+  }
 
-  Status result = prepareAndIntroduce(introduction);
+  Result<AppliedBatch> result = prepareAndIntroduce(introduction);
   if (!result) {
     introduction->data.reset();
     shared().stats.Add(Stat::TotOnErrors);
   } else {
     shared().stats.Add(Stat::TotUpdates, updates);
     shared().stats.Add(Stat::TotDeletes, deletes);
-    shared().stats.Add(Stat::TotBatches);
+    shared().stats.Add(Stat::TotBatches, callers);
     shared().stats.Add(Stat::TotIndexedPlainTextBytes, plainTextBytes);
   }
   iStats_.newSegBufBytesRemoved += bufferBytes;
@@ -206,9 +243,9 @@ Status Tessel::Batch(index::Batch& batch) {
   return result;
 }
 
-Status Tessel::prepareAndIntroduce(std::shared_ptr<SegmentIntroduction> introduction) {
+Result<AppliedBatch> Tessel::prepareAndIntroduce(std::shared_ptr<SegmentIntroduction> introduction) {
   introduction->id = nextSegmentId();
-  if (!unsafeBatch_) introduction->persisted = std::make_shared<Completion>();
+  if (!unsafeBatch_ && introduction->logRecord.empty()) introduction->persisted = std::make_shared<Completion>();
 
   // Obsolete copies are found here, on the batch's own task, so that the
   // introducer only merges bitmaps.
@@ -219,15 +256,10 @@ Status Tessel::prepareAndIntroduce(std::shared_ptr<SegmentIntroduction> introduc
     introduction->obsoletes.emplace(segment->Id(), std::move(numbers));
   }
 
-  const auto start = Clock::now();
+  const auto introduced = Clock::now();
   NIMBO_RETURN_IF_ERROR(introduce(introduction, introduction->applied));
-  if (introduction->persisted) {
-    NIMBO_RETURN_IF_ERROR(introduction->persisted->Wait(closeSource_.get_token(), Error("index closed")));
-  }
-  const auto took = static_cast<uint64_t>(nanosSince(start));
-  shared().stats.Add(Stat::TotBatchIntroTime, took);
-  shared().stats.Max(Stat::MaxBatchIntroTime, took);
-  return {};
+  // Read once applied: the introducer decides between log and persister.
+  return AppliedBatch{introduction->persisted, introduction->loggedAt, introduced};
 }
 
 }  // namespace nimbo::tessel

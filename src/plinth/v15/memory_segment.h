@@ -26,6 +26,11 @@ class MemorySegment final : public SegmentBase, public segment::UnpersistedSegme
   // segment::UnpersistedSegment: the buffer, then the footer of its layout
   // with the CRC continued over it.
   Status Persist(const std::string& path) const override;
+  void AppendTo(std::string& out) const override;
+
+  // A segment from the bytes of a segment file (sections and footer),
+  // checked as opening the file would, checksum included.
+  static Result<std::shared_ptr<MemorySegment>> Load(std::span<const uint8_t> file);
 
  private:
   MemorySegment(std::vector<uint8_t> mem, uint32_t mem_crc, const SegmentLayout& layout,

@@ -4,6 +4,7 @@
 
 #include "plinth/v15/chunk_mode.h"
 #include "plinth/v15/file_segment.h"
+#include "plinth/v15/memory_segment.h"
 #include "plinth/v15/merger.h"
 #include "plinth/v15/segment_builder.h"
 
@@ -38,6 +39,11 @@ Result<segment::NewSegment> PlinthPlugin::New(std::span<analysed::Document* cons
 
 Result<std::shared_ptr<segment::Segment>> PlinthPlugin::Open(const std::string& path) {
   NIMBO_ASSIGN_OR_RETURN(auto seg, FileSegment::Open(path));
+  return std::shared_ptr<segment::Segment>(std::move(seg));
+}
+
+Result<std::shared_ptr<segment::Segment>> PlinthPlugin::Load(std::span<const uint8_t> bytes) {
+  NIMBO_ASSIGN_OR_RETURN(auto seg, MemorySegment::Load(bytes));
   return std::shared_ptr<segment::Segment>(std::move(seg));
 }
 

@@ -71,15 +71,17 @@ TEST_F(TesselTest, InternalValuesFollowTheirSnapshots) {
   EXPECT_EQ((*after)->GetInternal("k").value(), std::nullopt);
 }
 
-TEST_F(TesselTest, SafeBatchReturnsOnlyOnceThePersisterWroteIt) {
+TEST_F(TesselTest, BatchTooBigToLogReturnsOnlyOnceThePersisterWroteIt) {
   Tessel& engine = Start();
-  ASSERT_TRUE(engine.Update(Doc("a", R"({"body":"one"})")));
-  // Returned: the root file already records a snapshot holding "a".
+  index::Batch batch;
+  for (int i = 0; i < 100; ++i) batch.Update(Doc(std::to_string(i), R"({"body":"one"})"));
+  ASSERT_TRUE(engine.Batch(batch));
+  // Returned: the root file already records a snapshot holding them.
   const auto epochs = engine.RootKarstSnapshotEpochs();
   ASSERT_TRUE(epochs && !epochs->empty());
   auto persisted = engine.LoadSnapshot(epochs->front());
   ASSERT_TRUE(persisted) << persisted.error().message();
-  EXPECT_EQ((*persisted)->DocCount(), 1u);
+  EXPECT_EQ((*persisted)->DocCount(), 100u);
   EXPECT_GE(engine.Stats().at("LastPersistedEpoch").as_uint64(), epochs->front());
 }
 
@@ -126,6 +128,10 @@ TEST_F(TesselTest, DocumentsDeletionsAndInternalValuesSurviveARestart) {
 TEST_F(TesselTest, RootFileRecordsFormatAndKeysInTheirEncoding) {
   Start();
   ASSERT_TRUE(engine_->Update(Doc("a", R"({"body":"one"})")));
+  // Logged at once; written to a segment file a moment later.
+  ASSERT_TRUE(Eventually([&] {
+    return engine_->Stats().at("LastPersistedEpoch").as_uint64() >= engine_->Stats().at("CurRootEpoch").as_uint64();
+  }));
   ASSERT_TRUE(engine_->Close());
   engine_.reset();
   auto db = karst::DB::Open(storePath() + "/root.karst", 0600);
@@ -234,19 +240,22 @@ TEST_F(TesselTest, DeletionDuringAMergeCarriesOverToTheMergedSegment) {
     EXPECT_TRUE(event.Tessel->Delete("victim"));
   });
   Start({{"eventCallbackName", "delete-during-merge"}});
+  // Batches too big to be logged: each is written to a file of its own,
+  // which the forced merge then merges.
+  constexpr int kPerBatch = 70;
   for (int i = 0; i < 4; ++i) {
     index::Batch batch;
-    for (int j = 0; j < 3; ++j) batch.Update(Doc(std::to_string(i * 3 + j), R"({"body":"kept"})"));
+    for (int j = 0; j < kPerBatch; ++j) batch.Update(Doc(std::to_string(i * kPerBatch + j), R"({"body":"kept"})"));
     if (i == 1) batch.Update(Doc("victim", R"({"body":"goes"})"));
     ASSERT_TRUE(engine_->Batch(batch));
   }
   ASSERT_TRUE(engine_->ForceMerge({}, nullptr));
   ASSERT_TRUE(deleted.load());
   EXPECT_EQ(Body("victim"), std::nullopt);
-  EXPECT_EQ(Count(), 12u);
+  EXPECT_EQ(Count(), 4u * kPerBatch);
   Restart();
   EXPECT_EQ(Body("victim"), std::nullopt);
-  EXPECT_EQ(Count(), 12u);
+  EXPECT_EQ(Count(), 4u * kPerBatch);
   RegisterEventCallback("delete-during-merge", nullptr);
 }
 

@@ -72,6 +72,15 @@ TEST_F(SegmentTest, BuiltPersistedAndMergedSegmentsAnswerWhatWentIn) {
                            static_cast<SegmentBase&>(*built).mem().end()));
     EXPECT_TRUE(VerifyCrc(fs.Data()));
 
+    // Its bytes are the file's, and load back as an in-memory segment.
+    std::string bytes;
+    dynamic_cast<const segment::UnpersistedSegment&>(*built).AppendTo(bytes);
+    ASSERT_EQ(bytes, std::string_view(reinterpret_cast<const char*>(fs.Data().data()), fs.Data().size()));
+    auto loaded = plugin_.Load(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    ASSERT_TRUE(loaded) << loaded.error().message();
+    EXPECT_NE(dynamic_cast<segment::UnpersistedSegment*>(loaded->get()), nullptr);
+    testing::ExpectSegmentMatches(**loaded, model);
+
     // Merging a segment with itself, nothing dropped, twice over.
     const std::string merged_path = File(std::string(c.name) + ".merged");
     std::vector<std::shared_ptr<segment::Segment>> inputs{built, file};
@@ -82,6 +91,24 @@ TEST_F(SegmentTest, BuiltPersistedAndMergedSegmentsAnswerWhatWentIn) {
     testing::ExpectSegmentMatches(**reopened, testing::MergedModel({&model, &model}, {nullptr, nullptr}));
     EXPECT_EQ(merged->bytesWritten, std::filesystem::file_size(merged_path));
   }
+}
+
+TEST_F(SegmentTest, LoadingDamagedOrShortBytesFails) {
+  Docs docs = testing::KindsCorpus();
+  auto built = Build(docs);
+  ASSERT_NE(built, nullptr);
+  std::string bytes;
+  dynamic_cast<const segment::UnpersistedSegment&>(*built).AppendTo(bytes);
+  const auto load = [&](std::string_view b) {
+    return plugin_.Load(std::span(reinterpret_cast<const uint8_t*>(b.data()), b.size()));
+  };
+  std::string flipped = bytes;
+  flipped[flipped.size() / 2] ^= 0x10;
+  auto damaged = load(flipped);
+  ASSERT_FALSE(damaged);
+  EXPECT_NE(damaged.error().message().find("segment checksum mismatch"), std::string::npos);
+  EXPECT_FALSE(load(std::string_view(bytes).substr(0, bytes.size() - 1)));
+  EXPECT_FALSE(load(std::string_view(bytes).substr(0, 10)));
 }
 
 TEST_F(SegmentTest, CompositeLocationNamingAFieldNoDocumentHasFailsTheBuild) {
