@@ -100,10 +100,11 @@ void Tessel::persisterLoop(std::stop_token stop) {
     }
     {
       std::unique_lock lock(rootLock_);
-      // With nobody waiting for the persister, the root's changes came from
-      // logged batches (and merges), which may wait for company.
-      if (root_ && root_->Epoch() > state.lastPersistedEpoch && batchLog_ && rootPersisted_.empty() &&
-          persistedCallbacks_.empty()) {
+      // When batches wait for disk and none waits for the persister, the
+      // root's changes came from logged batches (and merges), which may wait
+      // for company.
+      if (root_ && root_->Epoch() > state.lastPersistedEpoch && batchLog_ && !unsafeBatch_ &&
+          rootPersisted_.empty() && persistedCallbacks_.empty()) {
         notDueUntil = state.loggedNotDueUntil(*root_, Clock::now());
         seenEpoch = root_->Epoch();
       }
