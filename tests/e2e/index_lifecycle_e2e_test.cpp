@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "explorer_process.h"
@@ -52,6 +53,22 @@ class IndexLifecycleTest : public ::testing::Test {
     expectOk("PUT", "/api/" + index, kBookMapping);
     expectOk("PUT", "/api/" + index + "/moby", R"({"title":"Moby Dick","pages":635})");
     expectOk("PUT", "/api/" + index + "/emma", R"({"title":"Emma","pages":474})");
+  }
+  // Waits up to ten seconds until the index's engine has written all it
+  // holds to segment files.
+  bool persisted(const std::string& index) {
+    for (int i = 0; i < 1000; ++i) {
+      boost::system::error_code ec;
+      const boost::json::value vars = boost::json::parse(call("GET", "/debug/vars").body, ec);
+      const auto* stats = ec ? nullptr : vars.find_pointer("/nimbo/indexes/" + index + "/index", ec);
+      if (stats != nullptr && stats->is_object() &&
+          stats->as_object().at("LastPersistedEpoch") == stats->as_object().at("CurRootEpoch") &&
+          stats->as_object().at("TotMemorySegmentsAtRoot") == 0) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
   }
   std::string count(const std::string& index) { return call("GET", "/api/" + index + "/_count").body; }
   static std::string countBody(int n) { return fmt::format("{{\"status\":\"ok\",\"count\":{}}}\n", n); }
@@ -163,10 +180,10 @@ std::string overwrite(const fs::path& file) {
   return file.filename().string();
 }
 
-std::vector<fs::path> segmentFiles(const fs::path& store) {
+std::vector<fs::path> filesEndingIn(const fs::path& store, std::string_view extension) {
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(store)) {
-    if (entry.path().extension() == ".plinth") files.push_back(entry.path());
+    if (entry.path().extension() == extension) files.push_back(entry.path());
   }
   return files;
 }
@@ -182,12 +199,21 @@ TEST_F(IndexLifecycleTest, DamagedIndexIsReportedByFileWhileTheOthersServe) {
       {"segments-truncated",
        [](const fs::path& store) {
          std::vector<std::string> names;
-         for (const auto& file : segmentFiles(store)) names.push_back(truncateToHalf(file));
+         for (const auto& file : filesEndingIn(store, ".plinth")) names.push_back(truncateToHalf(file));
+         return names;
+       }},
+      {"log-overwritten",
+       [](const fs::path& store) {
+         std::vector<std::string> names;
+         for (const auto& file : filesEndingIn(store, ".log")) names.push_back(overwrite(file));
          return names;
        }},
   };
   createBooks("good");
   for (const auto& c : cases) createBooks(c.index);
+  // Every document is in a segment file, not only in the batch log, before
+  // the kill.
+  for (const auto& c : cases) ASSERT_TRUE(persisted(c.index)) << c.index;
   explorer_->Kill(SIGKILL);
 
   std::vector<std::vector<std::string>> damagedFiles;

@@ -94,8 +94,10 @@ Result<BatchLog::Contents::File> parseFile(const std::string& path, uint64_t seq
   const bool headed = bytes.size() >= typeAt && bytes.substr(0, kMagic.size()) == kMagic &&
                       bytes.size() >= typeAt + static_cast<uint8_t>(bytes[kMagic.size()]) + 4;
   if (!headed) {
-    // The newest file may have been cut short while it was being created.
-    if (newest) return file;
+    // The newest file may have been cut short while it was being created:
+    // shorter than a header, or a header whose bytes never reached the disk.
+    const bool unwritten = bytes.size() < typeAt + 4 || bytes.find_first_not_of('\0') == std::string_view::npos;
+    if (newest && unwritten) return file;
     return Fail(fmt::format("batch log {}: not a batch log file", path));
   }
   const size_t typeSize = static_cast<uint8_t>(bytes[kMagic.size()]);
@@ -106,9 +108,12 @@ Result<BatchLog::Contents::File> parseFile(const std::string& path, uint64_t seq
   while (at < bytes.size()) {
     const std::string_view rest = bytes.substr(at);
     const uint64_t length = rest.size() >= kRecordHeaderSize ? getLe(rest, 4) : 0;
-    if (rest.size() < kRecordHeaderSize || rest.size() - kRecordHeaderSize < length ||
-        crcOf(rest.substr(4, 8), rest.substr(kRecordHeaderSize, length)) != getLe(rest.substr(12), 4)) {
-      if (newest) break;
+    const bool whole = rest.size() >= kRecordHeaderSize && rest.size() - kRecordHeaderSize >= length;
+    if (!whole || crcOf(rest.substr(4, 8), rest.substr(kRecordHeaderSize, length)) != getLe(rest.substr(12), 4)) {
+      // A crash tears the last append only: a record that reaches the end of
+      // the newest file. One with more bytes after it is damage.
+      const bool torn = !whole || rest.size() - kRecordHeaderSize == length;
+      if (newest && torn) break;
       return Fail(fmt::format("batch log {}: damaged record at offset {}", path, at));
     }
     file.records.push_back({getLe(rest.substr(4), 8), std::string(rest.substr(kRecordHeaderSize, length))});

@@ -100,6 +100,25 @@ TEST_F(BatchLogTest, TornTailOfTheNewestFileIsCutOffWhileDamageElsewhereFailsNam
   ASSERT_TRUE(contents) << contents.error().message();
   EXPECT_EQ(recordsOf(*contents).size(), 1u);
 
+  // In the newest file, a record that does not check out with more records
+  // after it is damage too.
+  {
+    auto log = OpenLog(1);
+    Append(*log, 2, "first");
+    Append(*log, 3, "second");
+  }
+  const std::string latest = storePath() + "/" + logFiles(storePath()).back();
+  {
+    std::fstream file(latest, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(-30, std::ios::end);  // inside "first"
+    file.put('X');
+  }
+  auto middle = BatchLog::Read(storePath());
+  ASSERT_FALSE(middle);
+  EXPECT_NE(middle.error().message().find(latest), std::string::npos) << middle.error().message();
+  fs::remove(latest);
+  { auto log = OpenLog(1); }  // a newer file follows the one damaged next
+
   // A record that does not check out in an older file is damage.
   const std::string older = storePath() + "/" + logFiles(storePath()).front();
   {
