@@ -56,9 +56,7 @@ Status Builder::Insert(std::string_view key, uint64_t value) {
   // lost and the key counted twice.
   if (len_ > 0 && key <= std::string_view(last_)) return Fail(ErrOutOfOrder());
   if (key.empty()) {
-    BuilderNode* root = unfinished_.root();
-    root->final = true;
-    root->final_output = value;
+    unfinished_.SetRootFinal(value);
     len_ = 1;
     return {};
   }
@@ -73,11 +71,26 @@ Status Builder::Insert(std::string_view key, uint64_t value) {
 Status Builder::CompileFrom(size_t level) {
   uint64_t addr = kNoneAddr;
   while (unfinished_.size() > level + 1) {
-    BuilderNode* node = addr == kNoneAddr ? unfinished_.PopEmpty() : unfinished_.PopFreeze(addr);
-    NIMBO_ASSIGN_OR_RETURN(addr, Compile(node));
+    // The deepest entry has no pending transition; each one above points at
+    // the state just compiled.
+    NIMBO_ASSIGN_OR_RETURN(addr, Compile(unfinished_.Pop(), addr));
   }
   if (addr != kNoneAddr) unfinished_.TopLastFreeze(addr);
   return {};
+}
+
+Result<uint64_t> Builder::Compile(const BuilderNodeUnfinished& u, uint64_t addr) {
+  if (u.IsChain()) {
+    const Transition t = u.Last(addr);
+    const Registry::Lookup found = registry_.EntryChain(t);
+    if (found.addr != kNoneAddr) return found.addr;
+    NIMBO_ASSIGN_OR_RETURN(auto chain_addr, encoder_.EncodeChain(t, last_addr_));
+    *found.cell_addr = chain_addr;
+    last_addr_ = chain_addr;
+    return chain_addr;
+  }
+  if (u.node == nullptr && !u.has_last_t && u.final && u.final_output == 0) return kEmptyAddr;
+  return Compile(Materialize(u, addr, &builder_node_pool_));
 }
 
 Result<uint64_t> Builder::Compile(BuilderNode* node) {
@@ -101,8 +114,7 @@ Status Builder::Close() {
   if (closed_) return Fail("Close called twice without Reset");
   closed_ = true;
   NIMBO_RETURN_IF_ERROR(CompileFrom(0));
-  BuilderNode* root = unfinished_.PopEmpty();
-  NIMBO_ASSIGN_OR_RETURN(auto root_addr, Compile(root));
+  NIMBO_ASSIGN_OR_RETURN(auto root_addr, Compile(unfinished_.Pop(), kNoneAddr));
   return encoder_.FinishV1(len_, root_addr);
 }
 

@@ -50,6 +50,8 @@ class Builder {
   Builder(ByteSink* w, const BuilderOpts& opts);
   void AttachWriter(ByteSink* w);
   Status CompileFrom(size_t level);
+  // Compiles a popped entry whose pending transition, if any, leads to `addr`.
+  Result<uint64_t> Compile(const BuilderNodeUnfinished& u, uint64_t addr);
   Result<uint64_t> Compile(BuilderNode* node);
 
   BuilderOpts opts_;

@@ -43,17 +43,23 @@ Status Encoder::FinishV1(uint64_t count, uint64_t root_addr) {
 }
 
 Result<uint64_t> Encoder::EncodeState(const BuilderNode& node, uint64_t last_addr) {
-  const uint8_t* end =
-      node.trans.size() == 1 && !node.final ? EncodeOneTransition(node, last_addr) : EncodeMultiTransition(node);
+  return Emit(node.trans.size() == 1 && !node.final ? EncodeOneTransition(node.trans[0], last_addr)
+                                                    : EncodeMultiTransition(node));
+}
+
+Result<uint64_t> Encoder::EncodeChain(const Transition& t, uint64_t last_addr) {
+  return Emit(EncodeOneTransition(t, last_addr));
+}
+
+Result<uint64_t> Encoder::Emit(const uint8_t* end) {
   const auto size = static_cast<size_t>(end - scratch_.data());
   NIMBO_RETURN_IF_ERROR(w_->Append({scratch_.data(), size}));
   offset_ += size;
   return offset_ - 1;
 }
 
-uint8_t* Encoder::EncodeOneTransition(const BuilderNode& node, uint64_t last_addr) {
+uint8_t* Encoder::EncodeOneTransition(const Transition& t, uint64_t last_addr) {
   uint8_t* p = scratch_.data();
-  const Transition& t = node.trans[0];
   uint8_t header = kOneTransition;
   if (t.out == 0 && t.addr == last_addr) {
     header |= kTransitionNext;

@@ -25,13 +25,17 @@ class Encoder {
   // Writes `node` and returns its address. `last_addr` is the address of the
   // state written just before, which a chain state can point at for free.
   Result<uint64_t> EncodeState(const BuilderNode& node, uint64_t last_addr);
+  // Writes the chain state (not final) whose only transition is `t`.
+  Result<uint64_t> EncodeChain(const Transition& t, uint64_t last_addr);
   Status FinishV1(uint64_t count, uint64_t root_addr);
 
  private:
   // Each writes the state at scratch_ and returns the byte past its end.
-  uint8_t* EncodeOneTransition(const BuilderNode& node, uint64_t last_addr);
+  uint8_t* EncodeOneTransition(const Transition& t, uint64_t last_addr);
   uint8_t* EncodeMultiTransition(const BuilderNode& node);
   uint64_t Delta(uint64_t target) const { return target == 0 ? 0 : offset_ - target; }
+  // Appends the state ending before `end` and returns its address.
+  Result<uint64_t> Emit(const uint8_t* end);
 
   // The largest state: a final output, then an output, a delta and an
   // input for each of 256 transitions, then pack sizes, count and header.

@@ -18,7 +18,7 @@ namespace {
 constexpr uint64_t kFnvOffset = 14695981039346656037ULL;
 constexpr uint64_t kFnvPrime = 1099511628211ULL;
 
-inline uint64_t Mix(uint64_t h, uint64_t v) { return (h ^ v) * kFnvPrime; }
+constexpr uint64_t Mix(uint64_t h, uint64_t v) { return (h ^ v) * kFnvPrime; }
 }  // namespace
 
 namespace {
@@ -97,16 +97,23 @@ uint64_t Registry::Hash(const BuilderNode& node) {
   return h;
 }
 
-Registry::Cell Registry::CellOf(BuilderNode* node, uint64_t hash) {
+uint64_t Registry::ChainHash(const Transition& t) {
+  constexpr uint64_t kChainSeed = Mix(Mix(kFnvOffset, 0), 0);  // not final, final output 0
+  return Mix(Mix(Mix(kChainSeed, t.in), t.out), t.addr);
+}
+
+Registry::Cell Registry::ChainCell(const Transition& t) {
   Cell cell;
-  if (!node->final && node->final_output == 0 && node->trans.size() == 1) {
-    const Transition& t = node->trans[0];
-    cell.key = kChainKind | uint64_t{t.in} << 8;
-    cell.chain = ChainState{t.out, t.addr};
-  } else {
-    cell.key = kNodeKind | (hash & 0xFFFFFFFF00000000ULL);
-    cell.node = node;
-  }
+  cell.key = kChainKind | uint64_t{t.in} << 8;
+  cell.chain = ChainState{t.out, t.addr};
+  return cell;
+}
+
+Registry::Cell Registry::CellOf(BuilderNode* node, uint64_t hash) {
+  if (!node->final && node->final_output == 0 && node->trans.size() == 1) return ChainCell(node->trans[0]);
+  Cell cell;
+  cell.key = kNodeKind | (hash & 0xFFFFFFFF00000000ULL);
+  cell.node = node;
   return cell;
 }
 
@@ -129,7 +136,12 @@ void Registry::ShiftBack(Cell* bucket, size_t n) {
 
 Registry::Lookup Registry::Entry(BuilderNode* node) {
   const uint64_t hash = Hash(*node);
-  Cell probe = CellOf(node, hash);
+  return Find(CellOf(node, hash), hash);
+}
+
+Registry::Lookup Registry::EntryChain(const Transition& t) { return Find(ChainCell(t), ChainHash(t)); }
+
+Registry::Lookup Registry::Find(const Cell& probe, uint64_t hash) {
   Cell* bucket = BucketOf(hash);
   for (size_t i = 0; i < mru_size_; ++i) {
     if (Matches(bucket[i], probe)) {
@@ -151,8 +163,8 @@ Registry::Lookup Registry::Entry(BuilderNode* node) {
   if (bucket[0].key == 0) used_buckets_.push_back(static_cast<uint32_t>((bucket - cells_) / mru_size_));
   pool_->Put(KeptNode(bucket[mru_size_ - 1]));
   ShiftBack(bucket, mru_size_ - 1);
-  probe.addr = kNoneAddr;
   bucket[0] = probe;
+  bucket[0].addr = kNoneAddr;
   return {kNoneAddr, &bucket[0].addr, !IsChain(probe)};
 }
 

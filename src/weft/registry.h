@@ -37,6 +37,9 @@ class Registry {
   // remembers the state: a chain state (one transition, not final) inside
   // its cell, the caller keeping `node`; any other by taking `node` over.
   Lookup Entry(BuilderNode* node);
+  // Entry for the chain state whose only transition is `t`, which the
+  // caller holds without a node.
+  Lookup EntryChain(const Transition& t);
 
   // Releases every remembered node to the pool.
   void Reset();
@@ -74,8 +77,13 @@ class Registry {
   static constexpr uint64_t kNodeKind = 2;
 
   static uint64_t Hash(const BuilderNode& node);
+  // Hash() of a chain state with transition `t`.
+  static uint64_t ChainHash(const Transition& t);
   // `node` as a cell would remember it (the address not yet known).
   static Cell CellOf(BuilderNode* node, uint64_t hash);
+  static Cell ChainCell(const Transition& t);
+  // Entry's lookup of the state `probe` stands for.
+  Lookup Find(const Cell& probe, uint64_t hash);
   static bool IsChain(const Cell& cell) { return (cell.key & 0xFF) == kChainKind; }
   // The node a cell keeps, or null.
   static BuilderNode* KeptNode(const Cell& cell) { return (cell.key & 0xFF) == kNodeKind ? cell.node : nullptr; }

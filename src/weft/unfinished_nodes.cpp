@@ -12,10 +12,8 @@ UnfinishedNodes::UnfinishedNodes(BuilderNodePool* pool) : pool_(pool) {
 void UnfinishedNodes::Reset() {
   for (BuilderNodeUnfinished& u : stack_) pool_->Put(u.node);
   stack_.clear();
-  Push(pool_->Get());
+  stack_.push_back(BuilderNodeUnfinished{});
 }
-
-void UnfinishedNodes::Push(BuilderNode* node) { stack_.push_back(BuilderNodeUnfinished{node, 0, 0, false}); }
 
 size_t UnfinishedNodes::FindCommonPrefixAndSetOutput(std::string_view key, uint64_t* out) {
   size_t i = 0;
@@ -26,8 +24,11 @@ size_t UnfinishedNodes::FindCommonPrefixAndSetOutput(std::string_view key, uint6
     uint64_t pushed_down = s.last_out - common;
     s.last_out = common;
     if (pushed_down != 0) {
+      // Every output leaving the child grows by what its incoming
+      // transition gave up.
       BuilderNodeUnfinished& child = stack_[i + 1];
-      child.node->AddOutputPrefix(pushed_down);
+      if (child.final) child.final_output += pushed_down;
+      if (child.node != nullptr) child.node->AddOutputPrefix(pushed_down);
       if (child.has_last_t) child.last_out += pushed_down;
     }
     *out -= common;
@@ -41,25 +42,17 @@ void UnfinishedNodes::AddSuffix(std::string_view suffix, uint64_t out) {
   top.last_in = static_cast<uint8_t>(suffix[0]);
   top.last_out = out;
   for (size_t i = 1; i < suffix.size(); ++i) {
-    Push(pool_->Get());
-    BuilderNodeUnfinished& u = stack_.back();
-    u.has_last_t = true;
-    u.last_in = static_cast<uint8_t>(suffix[i]);
+    stack_.push_back(BuilderNodeUnfinished{.last_in = static_cast<uint8_t>(suffix[i]), .has_last_t = true});
   }
-  BuilderNode* leaf = pool_->Get();
-  leaf->final = true;
-  Push(leaf);
+  stack_.push_back(BuilderNodeUnfinished{.final = true});
 }
 
-BuilderNode* UnfinishedNodes::PopEmpty() {
-  BuilderNode* n = stack_.back().node;
-  stack_.pop_back();
-  return n;
-}
-
-BuilderNode* UnfinishedNodes::PopFreeze(uint64_t addr) {
-  stack_.back().LastCompiled(addr);
-  return PopEmpty();
+BuilderNode* Materialize(const BuilderNodeUnfinished& u, uint64_t addr, BuilderNodePool* pool) {
+  BuilderNode* node = u.node != nullptr ? u.node : pool->Get();
+  if (u.has_last_t) node->trans.push_back(u.Last(addr));
+  node->final = u.final;
+  node->final_output = u.final_output;
+  return node;
 }
 
 }  // namespace nimbo::weft
