@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+
 #include "plinth/v15/encoding.h"
 
 namespace nimbo::plinth::v15 {
@@ -29,28 +31,19 @@ void AddFreqNormEntry(ChunkedIntCoder* freqs, uint64_t doc_num, const FreqNormEn
   }
 }
 
+void LocationEntryWriter::Finish() {
+  const uint64_t num_bytes = out_->size() - start_ - 1;
+  uint8_t buf[kMaxUvarintLen];
+  const size_t len = EncodeUvarint(num_bytes, buf);
+  if (len > 1) out_->insert(out_->begin() + static_cast<ptrdiff_t>(start_) + 1, len - 1, 0);
+  std::copy(buf, buf + len, out_->begin() + static_cast<ptrdiff_t>(start_));
+}
+
 void AppendLocationEntry(std::vector<uint8_t>* out, std::span<const LocationRecord> records) {
   NIMBO_CHECK(!records.empty());
-  uint64_t num_bytes = 0;
-  for (const LocationRecord& l : records) {
-    num_bytes += UvarintLen(l.field) + UvarintLen(l.pos) + UvarintLen(l.start) + UvarintLen(l.end) +
-                 UvarintLen(l.arrayPositions.size());
-    for (uint64_t p : l.arrayPositions) num_bytes += UvarintLen(p);
-  }
-  // Sized once and then written with plain stores: a build writes an entry
-  // for nearly every posting, and growing the vector byte by byte cost more
-  // than the encoding.
-  const size_t at = out->size();
-  out->resize(at + UvarintLen(num_bytes) + num_bytes);
-  uint8_t* p = out->data() + at;
-  p += EncodeUvarint(num_bytes, p);
-  for (const LocationRecord& l : records) {
-    for (uint64_t v : {l.field, l.pos, l.start, l.end, static_cast<uint64_t>(l.arrayPositions.size())}) {
-      p += EncodeUvarint(v, p);
-    }
-    for (uint64_t a : l.arrayPositions) p += EncodeUvarint(a, p);
-  }
-  NIMBO_CHECK(p == out->data() + out->size());
+  LocationEntryWriter entry(out);
+  for (const LocationRecord& l : records) entry.Add(l.field, l.pos, l.start, l.end, l.arrayPositions);
+  entry.Finish();
 }
 
 void AddLocationEntry(ChunkedIntCoder* locs, uint64_t doc_num, std::span<const LocationRecord> records,

@@ -18,6 +18,7 @@
 
 #include "plinth/v15/byte_reader.h"
 #include "plinth/v15/chunked_int_coder.h"
+#include "plinth/v15/encoding.h"
 #include "util/error.h"
 
 namespace nimbo::plinth::v15 {
@@ -49,6 +50,33 @@ struct LocationValue {
 };
 
 void AddFreqNormEntry(ChunkedIntCoder* freqs, uint64_t doc_num, const FreqNormEntry& entry);
+
+// Encodes the location entry of one document into `out` a location at a
+// time, so that a build writes the locations it walks without collecting
+// them as records first; numBytes goes in front once their length is known.
+// Add at least one location, then Finish. `out` is borrowed for the
+// writer's life and holds the entry after Finish.
+class LocationEntryWriter {
+ public:
+  explicit LocationEntryWriter(std::vector<uint8_t>* out) : out_(out), start_(out->size()) {
+    out_->push_back(0);  // numBytes, which takes one byte in nearly every entry
+  }
+
+  void Add(uint64_t field, uint64_t pos, uint64_t start, uint64_t end, std::span<const uint64_t> array_positions) {
+    uint8_t buf[5 * kMaxUvarintLen];
+    uint8_t* p = buf;
+    for (uint64_t v : {field, pos, start, end, static_cast<uint64_t>(array_positions.size())}) {
+      p += EncodeUvarint(v, p);
+    }
+    out_->insert(out_->end(), buf, p);
+    for (uint64_t a : array_positions) AppendUvarint(out_, a);
+  }
+  void Finish();
+
+ private:
+  std::vector<uint8_t>* out_;
+  size_t start_;
+};
 // Encodes the location entry of one document: numBytes, then the records.
 // REQUIRES: `records` not empty (a document without locations has no entry).
 void AppendLocationEntry(std::vector<uint8_t>* out, std::span<const LocationRecord> records);

@@ -94,7 +94,7 @@ void SegmentBuilder::AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits
   ++list_counts_[list];
   const uint64_t loc_begin = loc_bytes_.size();
   if (!term.Locations.empty()) {
-    loc_records_.clear();
+    LocationEntryWriter entry(&loc_bytes_);
     term.Locations.ForEach([&](const analysed::TokenLocation& l) {
       uint64_t loc_field = field;
       if (!l.Field.empty()) {
@@ -113,10 +113,10 @@ void SegmentBuilder::AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits
         }
         loc_field = last_loc_field_;
       }
-      loc_records_.push_back({loc_field, static_cast<uint64_t>(l.Position), static_cast<uint64_t>(l.Start),
-                              static_cast<uint64_t>(l.End), l.ArrayPositions});
+      entry.Add(loc_field, static_cast<uint64_t>(l.Position), static_cast<uint64_t>(l.Start),
+                static_cast<uint64_t>(l.End), l.ArrayPositions);
     });
-    AppendLocationEntry(&loc_bytes_, loc_records_);
+    entry.Finish();
   }
   postings_.push_back({list, norm_bits, static_cast<uint32_t>(doc),
                        static_cast<uint32_t>(loc_bytes_.size() - loc_begin), term.Frequency(), loc_begin});

@@ -130,7 +130,6 @@ class SegmentBuilder {
   std::vector<uint64_t> dict_locs_;
   std::vector<DocValueArea> dv_areas_;
   std::vector<std::string> doc_values_;  // per document, for the field being written
-  std::vector<LocationRecord> loc_records_;
   std::vector<uint32_t> docs_;  // of the term being written
   std::unique_ptr<ChunkedIntCoder> freq_coder_;
   std::unique_ptr<ChunkedIntCoder> loc_coder_;

@@ -80,6 +80,32 @@ TEST(PostingEntries, LocationEntryStartsWithTheLengthOfItsRecords) {
   EXPECT_TRUE(r.AtEnd());
 }
 
+// The writer keeps one byte for numBytes in front of the records and makes
+// room for more once it knows their length: 25 and 26 records of five bytes
+// sit on either side of the one-byte limit, behind bytes already in the
+// buffer.
+TEST(PostingEntries, LocationEntryLengthTakesTheBytesItNeeds) {
+  for (const uint64_t records : {1u, 25u, 26u, 300u}) {
+    std::vector<uint8_t> out = {0xAB};
+    LocationEntryWriter entry(&out);
+    for (uint64_t i = 0; i < records; ++i) entry.Add(i % 3, i, 2 * i, 100 + i, {});
+    entry.Finish();
+    ASSERT_EQ(out.front(), 0xAB);
+    ByteReader r(std::span<const uint8_t>(out).subspan(1));
+    const auto num_bytes = r.Uvarint();
+    ASSERT_TRUE(num_bytes);
+    EXPECT_EQ(*num_bytes, r.remaining()) << records << " records";
+    ByteReader again(std::span<const uint8_t>(out).subspan(1));
+    std::vector<LocationValue> got;
+    std::vector<uint64_t> positions;
+    ASSERT_TRUE(ReadLocationEntry(&again, &got, &positions));
+    ASSERT_EQ(got.size(), records);
+    EXPECT_EQ(got.back().pos, records - 1);
+    EXPECT_EQ(got.back().end, 100 + records - 1);
+    EXPECT_TRUE(again.AtEnd());
+  }
+}
+
 TEST(PostingEntries, CorruptLocationEntriesAreErrors) {
   struct Case {
     std::vector<uint8_t> chunk;
