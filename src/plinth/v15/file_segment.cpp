@@ -32,6 +32,13 @@ FileSegment::MappedFile::~MappedFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+// Dropping the pages of a read-only shared mapping loses nothing: they are
+// read again from the file when next touched. Advice that fails leaves the
+// pages where they were.
+void FileSegment::MappedFile::ReleaseResidentPages() const {
+  if (addr_ != nullptr) (void)::madvise(addr_, len_, MADV_DONTNEED);
+}
+
 Result<FileSegment::MappedFile> FileSegment::MappedFile::Map(const std::string& path) {
   MappedFile m;
   m.fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -31,6 +31,11 @@ class FileSegment final : public SegmentBase, public segment::PersistedSegment {
   uint32_t Version() const { return kVersion; }
   // Dictionary location of `field`; fails with "no such field '%s'".
   Result<uint64_t> DictAddr(std::string_view field) const;
+  // Stops the pages of the file that this process has read from counting
+  // as its resident memory. They stay in the page cache, and a later read
+  // maps them back in, so readers using the segment meanwhile are not
+  // disturbed. For a reader that has finished with most of what it read.
+  void ReleaseResidentPages() const { mapping_.ReleaseResidentPages(); }
 
  private:
   // An open descriptor and its read-only mapping of the whole file,
@@ -47,6 +52,7 @@ class FileSegment final : public SegmentBase, public segment::PersistedSegment {
     // a footer is refused.
     static Result<MappedFile> Map(const std::string& path);
     std::span<const uint8_t> bytes() const { return {static_cast<const uint8_t*>(addr_), len_}; }
+    void ReleaseResidentPages() const;
 
    private:
     int fd_ = -1;

@@ -18,6 +18,7 @@
 #include "plinth/v15/doc_value_index.h"
 #include "plinth/v15/field_doc_value_reader.h"
 #include "plinth/v15/fields_section.h"
+#include "plinth/v15/file_segment.h"
 #include "plinth/v15/file_writer.h"
 #include "plinth/v15/footer.h"
 #include "plinth/v15/one_hit.h"
@@ -37,10 +38,40 @@ namespace {
 
 constexpr size_t kDefaultFileMergerBufferSize = 1048576;
 constexpr unsigned kSegmentFileMode = 0600;
+// How much merged output passes between two releases of the input files'
+// pages (see InputPageReleaser).
+constexpr uint64_t kInputPageReleaseBytes = 4u << 20;
 
 using segment::kDropped;
 
 std::span<const uint8_t> Bytes(std::string_view s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
+
+// Passes the merge's output on and, each time another
+// kInputPageReleaseBytes have passed, releases the pages of the input files
+// read so far. A merge reads each section of its inputs front to back,
+// once, so those pages are seldom needed again; kept, a merge of a whole
+// index would hold every input file resident until the inputs are dropped.
+class InputPageReleaser final : public ByteSink {
+ public:
+  InputPageReleaser(ByteSink* under, std::vector<const FileSegment*> inputs)
+      : under_(under), inputs_(std::move(inputs)) {}
+
+  Result<size_t> Write(std::span<const uint8_t> bytes) override {
+    NIMBO_ASSIGN_OR_RETURN(const size_t written, under_->Write(bytes));
+    passed_ += written;
+    if (passed_ >= kInputPageReleaseBytes) {
+      passed_ = 0;
+      for (const FileSegment* input : inputs_) input->ReleaseResidentPages();
+    }
+    return written;
+  }
+  Status Flush() override { return under_->Flush(); }
+
+ private:
+  ByteSink* under_;
+  std::vector<const FileSegment*> inputs_;
+  uint64_t passed_ = 0;
+};
 
 // One input segment as the merge sees it.
 struct Input {
@@ -491,6 +522,7 @@ Result<segment::MergeResult> MergeSegments(std::span<const std::shared_ptr<segme
   result.newDocNums.resize(segments.size());
   std::vector<Input> inputs;
   inputs.reserve(segments.size());
+  std::vector<const FileSegment*> files;
   for (size_t i = 0; i < segments.size(); ++i) {
     const segment::Segment& segment = *segments[i];
     auto* base = dynamic_cast<SegmentBase*>(segments[i].get());
@@ -498,6 +530,7 @@ Result<segment::MergeResult> MergeSegments(std::span<const std::shared_ptr<segme
     const Roaring* d = i < drops.size() ? drops[i] : nullptr;
     if (d != nullptr && d->isEmpty()) d = nullptr;
     const auto* persisted = dynamic_cast<const segment::PersistedSegment*>(&segment);
+    if (const auto* file = dynamic_cast<const FileSegment*>(&segment)) files.push_back(file);
     inputs.push_back({base, d, &result.newDocNums[i],
                       persisted != nullptr ? fmt::format("segment file {}", persisted->Path())
                                            : fmt::format("in-memory segment {}", i)});
@@ -508,7 +541,8 @@ Result<segment::MergeResult> MergeSegments(std::span<const std::shared_ptr<segme
     // The checksum is taken under the buffer, over the large runs it passes
     // on, rather than over each of the merge's many small writes.
     CountHashWriter checksummed(&file);
-    BufferedSink buffered(&checksummed, kDefaultFileMergerBufferSize);
+    InputPageReleaser releasing(&checksummed, std::move(files));
+    BufferedSink buffered(&releasing, kDefaultFileMergerBufferSize);
     CountHashWriter w = CountHashWriter::CountOnly(&buffered, stats);
     Merger merger(std::move(inputs), std::move(closing), &w);
     NIMBO_ASSIGN_OR_RETURN(auto layout, merger.Run());

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -409,6 +410,42 @@ TEST_F(SegmentReadTest, AFileSegmentStaysMappedUntilItsLastHolderLetsGo) {
   testing::ExpectSegmentMatches(*second, model);
   second.reset();
   EXPECT_FALSE(Mapped(mapped));
+}
+
+// Kilobytes of `path`'s mappings resident in this process.
+uint64_t ResidentKb(const std::string& path) {
+  std::ifstream smaps("/proc/self/smaps");
+  uint64_t kb = 0;
+  bool inFile = false;
+  for (std::string line; std::getline(smaps, line);) {
+    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' ')) {
+      inFile = line.ends_with(" " + path);
+    } else if (inFile && line.starts_with("Rss:")) {
+      kb += std::stoull(line.substr(4));
+    }
+  }
+  return kb;
+}
+
+// A merge lets go of the pages it has read; the segment stays whole for
+// everyone else reading it.
+TEST_F(SegmentReadTest, ReleasedPagesOfAFileSegmentAreReadAgainWhenNeeded) {
+  Docs docs = testing::KindsCorpus();
+  const Model model = testing::ModelOf(docs);
+  auto built = Build(docs);
+  const std::string path = File("released.seg");
+  ASSERT_TRUE(dynamic_cast<segment::UnpersistedSegment&>(*built).Persist(path));
+  const std::string mapped = std::filesystem::canonical(path).string();
+  auto opened = FileSegment::Open(path);
+  ASSERT_TRUE(opened) << opened.error().message();
+  const FileSegment& segment = **opened;
+
+  testing::ExpectSegmentMatches(**opened, model);
+  ASSERT_GT(ResidentKb(mapped), 0u);
+  segment.ReleaseResidentPages();
+  EXPECT_EQ(ResidentKb(mapped), 0u);
+  testing::ExpectSegmentMatches(**opened, model);
+  EXPECT_GT(ResidentKb(mapped), 0u);
 }
 
 // Only a segment built in memory can be written out; one read from a file
