@@ -47,7 +47,7 @@ Status Tessel::replayBatchLog(uint64_t persisted) {
       }
       // Nothing else runs yet: the introduction is applied here, its
       // obsolete documents found against the root as it now stands.
-      if (auto applied = introduceSegment(*introduction); !applied) return damaged(applied.error());
+      if (auto applied = introduceSegment(introduction); !applied) return damaged(applied.error());
       ++replayed;
     }
   }

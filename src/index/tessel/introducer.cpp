@@ -30,7 +30,7 @@ void Tessel::introducerLoop(std::stop_token stop) {
         [this](auto& introduction) {
           using T = std::decay_t<decltype(*introduction)>;
           if constexpr (std::is_same_v<T, SegmentIntroduction>) {
-            (void)introduceSegment(*introduction);
+            (void)introduceSegment(introduction);
           } else if constexpr (std::is_same_v<T, PersistIntroduction>) {
             introducePersist(*introduction);
           } else {
@@ -38,7 +38,18 @@ void Tessel::introducerLoop(std::stop_token stop) {
           }
         },
         item);
+    releaseHeldBatches();
   }
+}
+
+bool Tessel::holdBack(const SegmentIntroduction& introduction) const {
+  return !introduction.persisted && unsafeBatchPauseBytes_ > 0 && rootMemoryBytes_ > unsafeBatchPauseBytes_;
+}
+
+void Tessel::releaseHeldBatches() {
+  if (heldBatches_.empty() || rootMemoryBytes_ > unsafeBatchPauseBytes_) return;
+  for (const auto& introduction : heldBatches_) introduction->applied.Complete();
+  heldBatches_.clear();
 }
 
 std::shared_ptr<IndexSnapshot> Tessel::installRoot(std::vector<std::shared_ptr<const SegmentSnapshot>> segments,
@@ -71,20 +82,24 @@ void Tessel::updateRootCounters(const std::vector<std::shared_ptr<const SegmentS
   uint64_t toPersist = 0;
   uint64_t memorySegments = 0;
   uint64_t fileSegments = 0;
+  uint64_t memoryBytes = 0;
   for (const auto& segment : segments) {
     if (segment->Persisted()) {
       ++fileSegments;
     } else {
       ++memorySegments;
       toPersist += segment->Count();
+      memoryBytes += segment->Size();
     }
   }
+  rootMemoryBytes_ = memoryBytes;
   shared().stats.Set(Stat::TotItemsToPersist, toPersist);
   shared().stats.Set(Stat::TotMemorySegmentsAtRoot, memorySegments);
   shared().stats.Set(Stat::TotFileSegmentsAtRoot, fileSegments);
 }
 
-Status Tessel::introduceSegment(SegmentIntroduction& introduction) {
+Status Tessel::introduceSegment(const std::shared_ptr<SegmentIntroduction>& item) {
+  SegmentIntroduction& introduction = *item;
   shared().stats.Add(Stat::TotIntroduceSegmentBeg);
   const auto root = rootSnapshot();
 
@@ -139,7 +154,13 @@ Status Tessel::introduceSegment(SegmentIntroduction& introduction) {
     if (introduction.persisted) rootPersisted_.push_back(introduction.persisted);
     if (introduction.persistedCallback) persistedCallbacks_.push_back(introduction.persistedCallback);
   });
-  introduction.applied.Complete();
+  // The batch is visible either way; held back, it returns only once the
+  // persister has caught up (releaseHeldBatches, after a later persist).
+  if (holdBack(introduction)) {
+    heldBatches_.push_back(item);
+  } else {
+    introduction.applied.Complete();
+  }
   shared().stats.Add(Stat::TotIntroduceSegmentEnd);
   return {};
 }

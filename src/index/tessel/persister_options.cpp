@@ -12,6 +12,7 @@ Result<PersisterOptions> ParsePersisterOptions(const boost::json::value& value) 
                            {"PersisterNapTimeMSec", &options.PersisterNapTimeMSec},
                            {"PersisterNapUnderNumFiles", &options.PersisterNapUnderNumFiles},
                            {"MemoryPressurePauseThreshold", &options.MemoryPressurePauseThreshold},
+                           {"UnsafeBatchPauseBytes", &options.UnsafeBatchPauseBytes},
                        }));
   return options;
 }

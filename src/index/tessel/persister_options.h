@@ -21,6 +21,13 @@ struct PersisterOptions {
   // In-memory segments are merged before persisting only while fewer event
   // callbacks than this are running.
   uint64_t MemoryPressurePauseThreshold = std::numeric_limits<uint64_t>::max();
+  // An unsafe batch that leaves more than this many bytes of in-memory
+  // segments waiting for the persister returns only once the persister has
+  // brought them back to at most this, so that a loader running ahead of
+  // the disk holds bounded memory; 0 lets unsafe batches return at once.
+  // The persister writes what waits as one file, so the bound is also the
+  // most a single persist writes while it holds batches back.
+  uint64_t UnsafeBatchPauseBytes = 8u << 20;
 };
 
 // The defaults with the fields that `value` names (an object, or null for

@@ -104,6 +104,12 @@ Status Tessel::Open() {
       return removed;
     }
   }
+  if (onDisk && !config_.readOnly && unsafeBatch_) {
+    // Options that do not parse leave the persister reporting the error
+    // and stopping: then nothing would release a batch held back.
+    auto options = ParsePersisterOptions(config_.persisterOptions);
+    unsafeBatchPauseBytes_ = options ? options->UnsafeBatchPauseBytes : 0;
+  }
   opened_ = true;
   const std::stop_token stop = closeSource_.get_token();
   asyncTasks_.emplace_back([this, stop] { introducerLoop(stop); });

@@ -113,10 +113,15 @@ class Tessel final : public index::Index, private segment::StatsReporter {
 
   // ---- the introducer (introducer.cpp)
   void introducerLoop(std::stop_token stop);
-  Status introduceSegment(SegmentIntroduction& introduction);
+  Status introduceSegment(const std::shared_ptr<SegmentIntroduction>& introduction);
   // Appends the batch's record to the log, or, when that fails, makes the
   // batch wait for the persister.
   void logIntroduction(SegmentIntroduction& introduction);
+  // Holds an unsafe batch back once in-memory segments above
+  // unsafeBatchPauseBytes_ wait for the persister; completes every batch held
+  // back once they are at most that again.
+  bool holdBack(const SegmentIntroduction& introduction) const;
+  void releaseHeldBatches();
   void introducePersist(PersistIntroduction& introduction);
   void introduceMerge(SegmentMerge& merge);
   // Hands `item` to the introducer and waits until it is applied; "index
@@ -246,6 +251,14 @@ class Tessel final : public index::Index, private segment::StatsReporter {
   uint64_t nextSnapshotEpoch_ = 1;
   std::set<std::string, std::less<>> ineligibleForRemoval_;
   int64_t numSnapshotsToKeep_ = 1;
+
+  // Introducer task only: the bytes of the root's in-memory segments, and
+  // the unsafe batches whose `applied` waits until the persister has
+  // brought those bytes back to unsafeBatchPauseBytes_ (set by Open; 0 when
+  // nothing persists or batches are safe, which never waits here).
+  uint64_t unsafeBatchPauseBytes_ = 0;
+  uint64_t rootMemoryBytes_ = 0;
+  std::vector<std::shared_ptr<SegmentIntroduction>> heldBatches_;
 
   // Introductions waiting for the introducer, in arrival order.
   std::mutex introMu_;

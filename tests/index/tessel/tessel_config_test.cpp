@@ -109,13 +109,15 @@ TEST(PersisterOptions, ParsesFieldsByNameOverTheDefaults) {
   EXPECT_EQ(defaults->PersisterNapTimeMSec, 0);
   EXPECT_EQ(defaults->PersisterNapUnderNumFiles, 1000);
   EXPECT_EQ(defaults->MemoryPressurePauseThreshold, UINT64_MAX);
+  EXPECT_EQ(defaults->UnsafeBatchPauseBytes, 8u << 20);
 
   auto parsed = ParsePersisterOptions(
-      boost::json::parse(R"({"PersisterNapTimeMSec": 20, "MemoryPressurePauseThreshold": 4})"));
+      boost::json::parse(R"({"PersisterNapTimeMSec": 20, "MemoryPressurePauseThreshold": 4, "UnsafeBatchPauseBytes": 0})"));
   ASSERT_TRUE(parsed.has_value());
   EXPECT_EQ(parsed->PersisterNapTimeMSec, 20);
   EXPECT_EQ(parsed->PersisterNapUnderNumFiles, 1000);
   EXPECT_EQ(parsed->MemoryPressurePauseThreshold, 4u);
+  EXPECT_EQ(parsed->UnsafeBatchPauseBytes, 0u);
 
   auto bad = ParsePersisterOptions(boost::json::parse(R"({"PersisterNapUnderNumFiles": "many"})"));
   ASSERT_FALSE(bad.has_value());

@@ -109,6 +109,36 @@ TEST_F(TesselTest, BatchesBetweenPersistsShareOneNewFile) {
   EXPECT_EQ(SegmentFiles().size(), 1u);
 }
 
+TEST_F(TesselTest, UnsafeBatchOverTheMemoryBoundWaitsForThePersister) {
+  // The nap keeps the batch's segment in memory for a second: over the
+  // bound of one byte, the batch is visible at once but returns only once
+  // the persister has written it.
+  Tessel& engine = Start({{"unsafe_batch", true},
+                          {"tesselPersisterOptions", {{"PersisterNapTimeMSec", 1000}, {"UnsafeBatchPauseBytes", 1}}}});
+  ASSERT_TRUE(Eventually([&] { return engine.Stats().at("TotPersistLoopWait").as_uint64() >= 1; }));
+  std::jthread batch([&] {
+    EXPECT_TRUE(engine.Update(Doc("a", R"({"body":"one"})")));
+    EXPECT_EQ(engine.Stats().at("TotMemorySegmentsAtRoot").as_uint64(), 0u) << "returned before the persister wrote it";
+  });
+  EXPECT_TRUE(Eventually([&] { return Count() == 1; }));
+  batch.join();
+
+  // A batch under the bound returns without waiting for the nap.
+  Restart({{"unsafe_batch", true},
+           {"tesselPersisterOptions", {{"PersisterNapTimeMSec", 1000}, {"UnsafeBatchPauseBytes", 1u << 20}}}});
+  ASSERT_TRUE(Eventually([&] { return engine_->Stats().at("TotPersistLoopWait").as_uint64() >= 1; }));
+  ASSERT_TRUE(engine_->Update(Doc("b", R"({"body":"two"})")));
+  EXPECT_EQ(engine_->Stats().at("TotMemorySegmentsAtRoot").as_uint64(), 1u);
+}
+
+TEST_F(TesselTest, MemoryOnlyIndexNeverHoldsBatchesBack) {
+  // Nothing persists such an index: a batch held back would never return.
+  Tessel& engine = Start({{"tesselPersisterOptions", {{"UnsafeBatchPauseBytes", 1}}}}, /*inMemory=*/true);
+  ASSERT_TRUE(engine.Update(Doc("a", R"({"body":"one"})")));
+  ASSERT_TRUE(engine.Update(Doc("b", R"({"body":"two"})")));
+  EXPECT_EQ(Count(), 2u);
+}
+
 TEST_F(TesselTest, DocumentsDeletionsAndInternalValuesSurviveARestart) {
   Start();
   index::Batch batch;
