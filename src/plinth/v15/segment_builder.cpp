@@ -119,7 +119,8 @@ void SegmentBuilder::AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits
     entry.Finish();
   }
   postings_.push_back({list, norm_bits, static_cast<uint32_t>(doc),
-                       static_cast<uint32_t>(loc_bytes_.size() - loc_begin), term.Frequency(), loc_begin});
+                       static_cast<uint32_t>(loc_bytes_.size() - loc_begin), static_cast<uint32_t>(term.Frequency()),
+                       loc_begin});
 }
 
 Status SegmentBuilder::CollectPostings(std::span<analysed::Document* const> documents) {
@@ -205,6 +206,9 @@ void SegmentBuilder::SortTerms() {
   uint32_t rank = 0;
   for (uint64_t field = 0; field < fields_inv_.size(); ++field) {
     auto& keys = dict_keys_[field];
+    // Reserved to the size, not grown by doubling: the vectors keep their
+    // storage from build to build.
+    keys.reserve(dicts_[field].entries().size());
     for (const TermTable::Entry& e : dicts_[field].entries()) {
       const std::string_view term = dicts_[field].Term(e);
       keys.push_back({SortPrefix(term), term, e.id});
@@ -226,6 +230,8 @@ void SegmentBuilder::GroupPostingsByList() {
   for (size_t id = 0; id < list_counts_.size(); ++id) list_starts_[list_rank_[id] + 1] = list_counts_[id];
   for (size_t r = 1; r < list_starts_.size(); ++r) list_starts_[r] += list_starts_[r - 1];
   list_next_.assign(list_starts_.begin(), list_starts_.end() - 1);
+  // As large as postings_ at most, rather than double a smaller batch's.
+  grouped_.reserve(postings_.capacity());
   grouped_.resize(postings_.size());
   for (const Posting& p : postings_) grouped_[list_next_[list_rank_[p.list]]++] = p;
 }

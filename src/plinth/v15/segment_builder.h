@@ -47,12 +47,15 @@ class SegmentBuilder {
   // encoded when the posting is added (compact bytes read in list order
   // later cost far fewer cache misses than location records would):
   // loc_bytes_[locBegin, locBegin + locLen), empty without locations.
+  // Two copies of every posting of a batch are held at once (postings_
+  // and grouped_), so the record is kept small: a term occurs in one
+  // field of one document far fewer than 2^32 times.
   struct Posting {
     uint32_t list;
     uint32_t normBits;
     uint32_t docNum;
     uint32_t locLen;
-    uint64_t freq;
+    uint32_t freq;
     uint64_t locBegin;
   };
 
