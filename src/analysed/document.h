@@ -38,6 +38,12 @@ class Field {
   // Number of tokens after analysis.
   virtual int AnalyzedLength() const = 0;
   virtual const TokenFrequencies& AnalyzedTokenFrequencies() const = 0;
+  // Frees what Analyze kept, once it has been indexed: the field then reads
+  // as not analysed. A document is kept by whoever made it until the whole
+  // batch is applied (and often until it is durable), while its analysis
+  // results, larger than the document, are needed only until its segment
+  // is built. Fields whose results are not their own keep them.
+  virtual void ReleaseAnalysis() {}
 };
 
 class CompositeField : public Field {

@@ -21,6 +21,11 @@ void FieldBase::setAnalysis(const analysis::TokenStream& tokens) {
   frequencies_ = analysis::TokenFrequency(tokens, arrayPositions_, options_);
 }
 
+void FieldBase::ReleaseAnalysis() {
+  analyzedLength_ = 0;
+  frequencies_ = analysed::TokenFrequencies();
+}
+
 void FieldBase::analyzeAsOneToken(analysis::TokenType type) {
   analysis::Token whole;
   whole.End = static_cast<int64_t>(value_.size());

@@ -28,6 +28,7 @@ class FieldBase : public analysed::Field {
   std::string_view Value() const override { return value_; }
   int AnalyzedLength() const override { return analyzedLength_; }
   const analysed::TokenFrequencies& AnalyzedTokenFrequencies() const override { return frequencies_; }
+  void ReleaseAnalysis() override;
 
   // Estimated memory held: a fixed amount per kind plus the name, array
   // positions and value.

@@ -28,6 +28,11 @@ void FilteredCompositeField::Compose(std::string_view field, int length, const a
   frequencies_.MergeAll(field, frequencies);
 }
 
+void FilteredCompositeField::ReleaseAnalysis() {
+  totalLength_ = 0;
+  frequencies_ = analysed::TokenFrequencies();
+}
+
 uint64_t FilteredCompositeField::Size() const {
   uint64_t total = kCompositeFixedSize + name_.size();
   for (const auto& name : includedFields_) total += 16 + name.size();

@@ -31,6 +31,7 @@ class FilteredCompositeField final : public analysed::CompositeField {
   int AnalyzedLength() const override { return totalLength_; }
   const analysed::TokenFrequencies& AnalyzedTokenFrequencies() const override { return frequencies_; }
   void Compose(std::string_view field, int length, const analysed::TokenFrequencies& frequencies) override;
+  void ReleaseAnalysis() override;
 
   uint64_t Size() const;
 

@@ -8,6 +8,11 @@ IdentifiedDocument::IdentifiedDocument(std::shared_ptr<const analysed::Document>
     : document_(std::move(document)),
       idField_(document::FieldListDocument::NewIDField(std::string(document_->ID()))) {}
 
+IdentifiedDocument::~IdentifiedDocument() {
+  document_->VisitFields([](analysed::Field& field) { field.ReleaseAnalysis(); });
+  document_->VisitComposite([](analysed::CompositeField& field) { field.ReleaseAnalysis(); });
+}
+
 void IdentifiedDocument::VisitFields(const analysed::FieldVisitor& visitor) const {
   document_->VisitFields(visitor);
   visitor(*idField_);

@@ -17,6 +17,10 @@ namespace nimbo::tessel {
 class IdentifiedDocument final : public analysed::Document {
  public:
   explicit IdentifiedDocument(std::shared_ptr<const analysed::Document> document);
+  // The engine is done with the analysis once this goes (the segment is
+  // built, or the batch failed): the fields' results are released, since
+  // the caller may keep the document much longer.
+  ~IdentifiedDocument() override;
 
   std::string_view ID() const override { return document_->ID(); }
   uint64_t Size() const override { return document_->Size() + idField_->Size(); }

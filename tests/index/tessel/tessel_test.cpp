@@ -139,6 +139,26 @@ TEST_F(TesselTest, MemoryOnlyIndexNeverHoldsBatchesBack) {
   EXPECT_EQ(Count(), 2u);
 }
 
+TEST_F(TesselTest, AppliedDocumentsKeepNoAnalysisResults) {
+  // The caller may hold its documents long after the batch; their analysis
+  // is freed once the segment is built.
+  Tessel& engine = Start({}, /*inMemory=*/true);
+  index::Batch batch;
+  auto a = Doc("a", R"({"body":"one two three"})");
+  batch.Update(a);
+  batch.Update(Doc("b", R"({"body":"four"})"));
+  ASSERT_TRUE(engine.Batch(batch));
+  size_t fields = 0;
+  a->VisitFields([&](analysed::Field& field) {
+    ++fields;
+    EXPECT_EQ(field.AnalyzedTokenFrequencies().size(), 0u) << field.Name();
+    EXPECT_EQ(field.AnalyzedLength(), 0) << field.Name();
+  });
+  EXPECT_GT(fields, 0u);
+  EXPECT_EQ(Count(), 2u);
+  EXPECT_EQ(Body("a"), "one two three");
+}
+
 TEST_F(TesselTest, DocumentsDeletionsAndInternalValuesSurviveARestart) {
   Start();
   index::Batch batch;
