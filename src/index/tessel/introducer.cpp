@@ -54,8 +54,9 @@ void Tessel::releaseHeldBatches() {
 
 std::shared_ptr<IndexSnapshot> Tessel::installRoot(std::vector<std::shared_ptr<const SegmentSnapshot>> segments,
                                                    std::shared_ptr<const InternalMap> internal,
-                                                   std::string_view creator, const std::function<void()>& underLock) {
-  updateRootCounters(segments);
+                                                   std::string_view creator, const std::function<void()>& underLock,
+                                                   bool logged) {
+  const InMemorySegments inMemory = updateRootCounters(segments);
   std::shared_ptr<IndexSnapshot> previous;
   std::shared_ptr<IndexSnapshot> installed;
   {
@@ -67,35 +68,36 @@ std::shared_ptr<IndexSnapshot> Tessel::installRoot(std::vector<std::shared_ptr<c
     shared().rootEpoch.store(installed->Epoch(), std::memory_order_release);
   }
   shared().stats.Set(Stat::CurRootEpoch, installed->Epoch());
+  bool wake = true;
   {
     std::lock_guard lock(signalMu_);
     signalRootEpoch_ = installed->Epoch();
+    // A logged batch needs the persister only when it sleeps without a
+    // deadline for logged segments, or when they are due: otherwise waking
+    // it for every acknowledgement costs a context switch each.
+    wake = !logged || persisterWaitsUndated_ || inMemory.Due();
   }
-  persisterCv_.notify_all();
+  if (wake) persisterCv_.notify_all();
   // The previous root goes outside the lock: releasing it may release
   // segments.
   previous.reset();
   return installed;
 }
 
-void Tessel::updateRootCounters(const std::vector<std::shared_ptr<const SegmentSnapshot>>& segments) {
+InMemorySegments Tessel::updateRootCounters(const std::vector<std::shared_ptr<const SegmentSnapshot>>& segments) {
   uint64_t toPersist = 0;
-  uint64_t memorySegments = 0;
-  uint64_t fileSegments = 0;
   uint64_t memoryBytes = 0;
   for (const auto& segment : segments) {
-    if (segment->Persisted()) {
-      ++fileSegments;
-    } else {
-      ++memorySegments;
-      toPersist += segment->Count();
-      memoryBytes += segment->Size();
-    }
+    if (segment->Persisted()) continue;
+    toPersist += segment->Count();
+    memoryBytes += segment->Size();
   }
   rootMemoryBytes_ = memoryBytes;
+  const InMemorySegments inMemory = InMemorySegmentsOf(segments);
   shared().stats.Set(Stat::TotItemsToPersist, toPersist);
-  shared().stats.Set(Stat::TotMemorySegmentsAtRoot, memorySegments);
-  shared().stats.Set(Stat::TotFileSegmentsAtRoot, fileSegments);
+  shared().stats.Set(Stat::TotMemorySegmentsAtRoot, inMemory.count);
+  shared().stats.Set(Stat::TotFileSegmentsAtRoot, segments.size() - inMemory.count);
+  return inMemory;
 }
 
 Status Tessel::introduceSegment(const std::shared_ptr<SegmentIntroduction>& item) {
@@ -150,10 +152,13 @@ Status Tessel::introduceSegment(const std::shared_ptr<SegmentIntroduction>& item
     internal = std::move(changed);
   }
   if (!introduction.logRecord.empty()) logIntroduction(introduction);
-  installRoot(std::move(segments), std::move(internal), "introduceSegment", [&] {
-    if (introduction.persisted) rootPersisted_.push_back(introduction.persisted);
-    if (introduction.persistedCallback) persistedCallbacks_.push_back(introduction.persistedCallback);
-  });
+  installRoot(
+      std::move(segments), std::move(internal), "introduceSegment",
+      [&] {
+        if (introduction.persisted) rootPersisted_.push_back(introduction.persisted);
+        if (introduction.persistedCallback) persistedCallbacks_.push_back(introduction.persistedCallback);
+      },
+      /*logged=*/introduction.loggedAt.has_value() && !introduction.persistedCallback);
   // The batch is visible either way; held back, it returns only once the
   // persister has caught up (releaseHeldBatches, after a later persist).
   if (holdBack(introduction)) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "index/tessel/logged_segments.h"
 #include "index/tessel/tessel.h"
 #include "util/file_io.h"
 
@@ -14,14 +15,6 @@ using Clock = std::chrono::steady_clock;
 
 // Fewer in-memory segments than this are written as they are.
 constexpr size_t kDefaultMinSegmentsForInMemoryMerge = 2;
-
-// The segments of logged batches are durable in the log already; they are
-// written out together once this many gathered, they hold this many bytes,
-// or the oldest waited this long: files a few hundred documents big instead
-// of one per acknowledgement, and a log that a restart replays quickly.
-constexpr size_t kLoggedSegmentsPerPersist = 64;
-constexpr uint64_t kLoggedBytesPerPersist = 16 << 20;
-constexpr std::chrono::milliseconds kLoggedPersistDelay{1000};
 
 }  // namespace
 
@@ -39,18 +32,10 @@ struct Tessel::PersisterState {
   // Whether the in-memory segments of `root`, all from logged batches,
   // are due to be written; otherwise when they will be.
   std::optional<Clock::time_point> loggedNotDueUntil(const IndexSnapshot& root, Clock::time_point now) {
-    size_t segments = 0;
-    uint64_t bytes = 0;
-    for (const auto& segment : root.Segments()) {
-      if (segment->Persisted()) continue;
-      ++segments;
-      bytes += segment->Segment().Size();
-    }
+    const InMemorySegments inMemory = InMemorySegmentsOf(root.Segments());
     // A root that changed only by merges is written at once: it costs a
     // root-file commit, and lets the merged files' inputs go.
-    if (segments == 0 || segments >= kLoggedSegmentsPerPersist || bytes >= kLoggedBytesPerPersist) {
-      return std::nullopt;
-    }
+    if (inMemory.count == 0 || inMemory.Due()) return std::nullopt;
     if (!loggedSince) loggedSince = now;
     if (now - *loggedSince >= kLoggedPersistDelay) return std::nullopt;
     return *loggedSince + kLoggedPersistDelay;
@@ -189,10 +174,12 @@ void Tessel::persisterLoop(std::stop_token stop) {
     stats.Add(Stat::TotPersistLoopWait);
     {
       std::unique_lock lock(signalMu_);
+      persisterWaitsUndated_ = true;
       persisterCv_.wait(lock, stop, [&] {
         return signalRootEpoch_ > state.lastPersistedEpoch || mergerWatchSeq_ != state.mergerWatchSeen ||
                persistRequests_ != state.persistRequestsSeen;
       });
+      persisterWaitsUndated_ = false;
       if (signalRootEpoch_ > state.lastPersistedEpoch) stats.Add(Stat::TotPersistLoopWaitNotified);
       state.absorbMergerWatch(mergerWatchSeq_, mergerWatchEpoch_);
     }

@@ -66,6 +66,16 @@ Tessel::~Tessel() {
 
 Status Tessel::Open() {
   const bool onDisk = !config_.path.empty();
+  if (onDisk && !config_.readOnly) {
+    // Without their options the persister and the merger cannot run, and
+    // every batch (and Close) would wait for them forever: refused here.
+    if (auto options = ParsePersisterOptions(config_.persisterOptions); !options) {
+      return Fail("persisterOptions json parsing err: " + options.error().message());
+    }
+    if (auto options = mergeplan::ParseMergePlanOptions(config_.mergePlanOptions); !options) {
+      return Fail("mergePlannerOption json parsing err: " + options.error().message());
+    }
+  }
   if (onDisk && !config_.readOnly && !IsDirectory(config_.path)) {
     if (auto made = MakeDirs(config_.path, 0700); !made) return Fail(made.error().message);
     // The new directory's name must survive a crash as surely as the files

@@ -41,6 +41,7 @@
 #include "index/tessel/events.h"
 #include "index/tessel/index_snapshot.h"
 #include "index/tessel/introductions.h"
+#include "index/tessel/logged_segments.h"
 #include "index/tessel/mergeplan/merge_plan.h"
 #include "index/tessel/persister_options.h"
 #include "index/tessel/tessel_config.h"
@@ -129,12 +130,13 @@ class Tessel final : public index::Index, private segment::StatsReporter {
   Status introduce(Introduction item, Completion& applied);
   // Makes a snapshot of `segments` and `internal` the root, with the next
   // epoch, under the write lock (inside which `underLock` runs too), and
-  // announces it. Returns the new root.
+  // announces it; `logged` when only a logged batch changed it. Returns the
+  // new root.
   std::shared_ptr<IndexSnapshot> installRoot(std::vector<std::shared_ptr<const SegmentSnapshot>> segments,
                                              std::shared_ptr<const InternalMap> internal, std::string_view creator,
-                                             const std::function<void()>& underLock = {});
+                                             const std::function<void()>& underLock = {}, bool logged = false);
   // Counts the root's in-memory and file segments.
-  void updateRootCounters(const std::vector<std::shared_ptr<const SegmentSnapshot>>& segments);
+  InMemorySegments updateRootCounters(const std::vector<std::shared_ptr<const SegmentSnapshot>>& segments);
 
   // ---- the persister (persister.cpp)
   void persisterLoop(std::stop_token stop);
@@ -277,6 +279,7 @@ class Tessel final : public index::Index, private segment::StatsReporter {
   uint64_t mergerWatchEpoch_ = 0;      // the epoch the merger planned at last
   uint64_t mergerWatchSeq_ = 0;        // bumped whenever the merger hands over a watch
   uint64_t persistRequests_ = 0;       // bumped by persistNow
+  bool persisterWaitsUndated_ = false;  // the persister sleeps until woken
   std::deque<std::shared_ptr<ForceMergeRequest>> forceMergeRequests_;
   bool cleanupRequested_ = false;
 

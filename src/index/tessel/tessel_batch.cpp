@@ -120,8 +120,13 @@ Status Tessel::Batch(index::Batch& batch) {
   const bool small = !batch.PersistedCallback() &&
                      batch.IndexOps().size() + batch.InternalOps().size() <= kCombinedBatchOpsAtMost;
   const bool logged = small && !unsafeBatch_ && batchLog_ != nullptr;
-  const auto apply = [this, logged](const index::Batch& one, size_t callers) {
-    return applyBatch(one, callers, logged);
+  const auto apply = [this, logged](const index::Batch& one, size_t callers) -> Result<AppliedBatch> {
+    NIMBO_ASSIGN_OR_RETURN(AppliedBatch applied, applyBatch(one, callers, logged));
+    // The group's turn lasts until its record is on disk: the batches that
+    // arrive meanwhile make the next group, so groups grow to match the
+    // sync's latency instead of one segment per few documents.
+    if (applied.logged) NIMBO_RETURN_IF_ERROR(batchLog_->Sync(*applied.logged));
+    return applied;
   };
   NIMBO_ASSIGN_OR_RETURN(const AppliedBatch applied, small ? combiner_.Apply(batch, apply) : apply(batch, 1));
   if (applied.logged) {

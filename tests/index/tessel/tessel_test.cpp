@@ -364,6 +364,20 @@ TEST_F(TesselTest, AnalyzeAddsTheIdFieldAndAnalysesIndexedFields) {
   EXPECT_TRUE(hasId);
 }
 
+TEST_F(TesselTest, BadBackgroundOptionsFailTheOpen) {
+  // Without them the persister would not run and batches would wait forever.
+  for (const auto& [key, message] : {std::pair{"tesselPersisterOptions", "persisterOptions json parsing err: "},
+                                     std::pair{"tesselMergePlanOptions", "mergePlannerOption json parsing err: "}}) {
+    auto engine = Tessel::NewTessel("", {{"path", storePath()}, {key, {{"FloorSegmentSize", "big"},
+                                                                        {"PersisterNapTimeMSec", "long"}}}},
+                                    queue_);
+    ASSERT_TRUE(engine) << engine.error().message();
+    auto opened = (*engine)->Open();
+    ASSERT_FALSE(opened) << key;
+    EXPECT_TRUE(opened.error().message().starts_with(message)) << opened.error().message();
+  }
+}
+
 TEST_F(TesselTest, BatchAfterCloseFails) {
   Tessel& engine = Start();
   ASSERT_TRUE(engine.Close());
