@@ -194,7 +194,13 @@ TEST_F(IndexLifecycleTest, DamagedIndexIsReportedByFileWhileTheOthersServe) {
     Damage damage;
   } cases[] = {
       {"root-truncated",
-       [](const fs::path& store) { return std::vector{truncateToHalf(store / "root.karst")}; }},
+       [](const fs::path& store) {
+         // The root file grows ahead of its pages, so half of it may still
+         // hold every page in use; ten thousand bytes never hold the four
+         // pages the smallest store has.
+         fs::resize_file(store / "root.karst", 10000);
+         return std::vector<std::string>{"root.karst"};
+       }},
       {"root-overwritten", [](const fs::path& store) { return std::vector{overwrite(store / "root.karst")}; }},
       {"segments-truncated",
        [](const fs::path& store) {
