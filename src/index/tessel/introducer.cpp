@@ -85,16 +85,9 @@ std::shared_ptr<IndexSnapshot> Tessel::installRoot(std::vector<std::shared_ptr<c
 }
 
 InMemorySegments Tessel::updateRootCounters(const std::vector<std::shared_ptr<const SegmentSnapshot>>& segments) {
-  uint64_t toPersist = 0;
-  uint64_t memoryBytes = 0;
-  for (const auto& segment : segments) {
-    if (segment->Persisted()) continue;
-    toPersist += segment->Count();
-    memoryBytes += segment->Size();
-  }
-  rootMemoryBytes_ = memoryBytes;
   const InMemorySegments inMemory = InMemorySegmentsOf(segments);
-  shared().stats.Set(Stat::TotItemsToPersist, toPersist);
+  rootMemoryBytes_ = inMemory.bytes;
+  shared().stats.Set(Stat::TotItemsToPersist, inMemory.documents);
   shared().stats.Set(Stat::TotMemorySegmentsAtRoot, inMemory.count);
   shared().stats.Set(Stat::TotFileSegmentsAtRoot, segments.size() - inMemory.count);
   return inMemory;

@@ -23,6 +23,7 @@ inline constexpr std::chrono::milliseconds kLoggedPersistDelay{1000};
 struct InMemorySegments {
   size_t count = 0;
   uint64_t bytes = 0;
+  uint64_t documents = 0;
 
   // Due whatever their age.
   bool Due() const { return count >= kLoggedSegmentsPerPersist || bytes >= kLoggedBytesPerPersist; }
@@ -33,7 +34,8 @@ inline InMemorySegments InMemorySegmentsOf(const std::vector<std::shared_ptr<con
   for (const auto& segment : segments) {
     if (segment->Persisted()) continue;
     ++inMemory.count;
-    inMemory.bytes += segment->Segment().Size();
+    inMemory.bytes += segment->Size();
+    inMemory.documents += segment->Count();
   }
   return inMemory;
 }

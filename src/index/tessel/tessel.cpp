@@ -69,9 +69,12 @@ Status Tessel::Open() {
   if (onDisk && !config_.readOnly) {
     // Without their options the persister and the merger cannot run, and
     // every batch (and Close) would wait for them forever: refused here.
-    if (auto options = ParsePersisterOptions(config_.persisterOptions); !options) {
-      return Fail("persisterOptions json parsing err: " + options.error().message());
+    auto persisterOptions = ParsePersisterOptions(config_.persisterOptions);
+    if (!persisterOptions) {
+      return Fail("persisterOptions json parsing err: " + persisterOptions.error().message());
     }
+    // Unsafe batches beyond this many in-memory bytes wait for the persister.
+    if (unsafeBatch_) unsafeBatchPauseBytes_ = persisterOptions->UnsafeBatchPauseBytes;
     if (auto options = mergeplan::ParseMergePlanOptions(config_.mergePlanOptions); !options) {
       return Fail("mergePlannerOption json parsing err: " + options.error().message());
     }
@@ -113,12 +116,6 @@ Status Tessel::Open() {
       (void)Close();
       return removed;
     }
-  }
-  if (onDisk && !config_.readOnly && unsafeBatch_) {
-    // Options that do not parse leave the persister reporting the error
-    // and stopping: then nothing would release a batch held back.
-    auto options = ParsePersisterOptions(config_.persisterOptions);
-    unsafeBatchPauseBytes_ = options ? options->UnsafeBatchPauseBytes : 0;
   }
   opened_ = true;
   const std::stop_token stop = closeSource_.get_token();

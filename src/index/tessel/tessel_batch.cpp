@@ -128,10 +128,9 @@ Status Tessel::Batch(index::Batch& batch) {
     if (applied.logged) NIMBO_RETURN_IF_ERROR(batchLog_->Sync(*applied.logged));
     return applied;
   };
+  // A logged batch is on disk once applied: its group's turn synced it.
   NIMBO_ASSIGN_OR_RETURN(const AppliedBatch applied, small ? combiner_.Apply(batch, apply) : apply(batch, 1));
-  if (applied.logged) {
-    NIMBO_RETURN_IF_ERROR(batchLog_->Sync(*applied.logged));
-  } else if (applied.persisted) {
+  if (applied.persisted) {
     NIMBO_RETURN_IF_ERROR(applied.persisted->Wait(closeSource_.get_token(), Error("index closed")));
   }
   const auto took = static_cast<uint64_t>(nanosSince(applied.introduced));
