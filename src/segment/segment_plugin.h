@@ -43,7 +43,7 @@ class SegmentPlugin {
 
   // Builds an in-memory segment from analysed documents; a document's
   // position is its local number. The documents are read, not kept.
-  virtual Result<NewSegment> New(std::span<analysed::Document* const> documents) = 0;
+  virtual Result<NewSegment> New(std::span<const analysed::Document* const> documents) = 0;
   virtual Result<std::shared_ptr<Segment>> Open(const std::string& path) = 0;
   // An in-memory segment (one that answers UnpersistedSegment) from the
   // bytes of a segment file, as AppendTo writes them; checks them as

@@ -29,7 +29,7 @@ class AnalysisResults {
  public:
   // Both notify under the lock: the waiter destroys this object as soon
   // as it sees the last item.
-  void Add(std::span<const std::shared_ptr<IdentifiedDocument>> documents) {
+  void Add(std::span<const std::shared_ptr<const IdentifiedDocument>> documents) {
     std::lock_guard lock(mu_);
     done_.insert(done_.end(), documents.begin(), documents.end());
     ++items_;
@@ -42,7 +42,7 @@ class AnalysisResults {
     cv_.notify_one();
   }
   // Waits for `count` work items.
-  Result<std::vector<std::shared_ptr<IdentifiedDocument>>> Wait(size_t count) {
+  Result<std::vector<std::shared_ptr<const IdentifiedDocument>>> Wait(size_t count) {
     std::unique_lock lock(mu_);
     cv_.wait(lock, [&] { return items_ >= count; });
     if (!failure_.empty()) return Fail(failure_);
@@ -52,7 +52,7 @@ class AnalysisResults {
  private:
   std::mutex mu_;
   std::condition_variable cv_;
-  std::vector<std::shared_ptr<IdentifiedDocument>> done_;
+  std::vector<std::shared_ptr<const IdentifiedDocument>> done_;
   size_t items_ = 0;
   std::string failure_;
 };
@@ -60,7 +60,7 @@ class AnalysisResults {
 // Analyses every document of `run`. Runs on the caller or on a worker
 // shared by every index, where nothing may escape: failures (out of memory
 // among them) become the error.
-Status analyzeRun(std::span<const std::shared_ptr<IdentifiedDocument>> run) noexcept {
+Status analyzeRun(std::span<const std::shared_ptr<const IdentifiedDocument>> run) noexcept {
   try {
     for (const auto& document : run) document->Analyze();
     return {};
@@ -69,6 +69,31 @@ Status analyzeRun(std::span<const std::shared_ptr<IdentifiedDocument>> run) noex
   } catch (const std::exception& e) {
     return Fail(std::string("error analysing document: ") + e.what());
   }
+}
+
+// `batch` with its documents identified and analysed on the calling thread.
+Result<index::Batch> analyzedHere(const index::Batch& batch) {
+  index::Batch analyzed;
+  std::vector<std::shared_ptr<const IdentifiedDocument>> documents;
+  for (const auto& [id, document] : batch.IndexOps()) {
+    if (!document) {
+      analyzed.Delete(id);
+    } else if (auto identified = std::dynamic_pointer_cast<const IdentifiedDocument>(document)) {
+      analyzed.Update(std::move(identified));
+    } else {
+      documents.push_back(std::make_shared<const IdentifiedDocument>(document));
+    }
+  }
+  NIMBO_RETURN_IF_ERROR(analyzeRun(documents));
+  for (auto& document : documents) analyzed.Update(std::move(document));
+  for (const auto& [key, value] : batch.InternalOps()) {
+    if (value) {
+      analyzed.SetInternal(key, *value);
+    } else {
+      analyzed.DeleteInternal(key);
+    }
+  }
+  return analyzed;
 }
 
 int64_t nanosSince(Clock::time_point start) {
@@ -128,8 +153,21 @@ Status Tessel::Batch(index::Batch& batch) {
     if (applied.logged) NIMBO_RETURN_IF_ERROR(batchLog_->Sync(*applied.logged));
     return applied;
   };
+  // A small batch is analysed here, before it joins a group: the group's
+  // leader builds every member's segment on its own thread, and analysis
+  // left to it would run one document after another while the other
+  // callers' threads sit waiting.
+  Result<AppliedBatch> outcome = Fail("");
+  if (small) {
+    const auto analysisStart = Clock::now();
+    NIMBO_ASSIGN_OR_RETURN(const index::Batch analyzed, analyzedHere(batch));
+    shared().stats.Add(Stat::TotAnalysisTime, nanosSince(analysisStart));
+    outcome = combiner_.Apply(analyzed, apply);
+  } else {
+    outcome = apply(batch, 1);
+  }
   // A logged batch is on disk once applied: its group's turn synced it.
-  NIMBO_ASSIGN_OR_RETURN(const AppliedBatch applied, small ? combiner_.Apply(batch, apply) : apply(batch, 1));
+  NIMBO_ASSIGN_OR_RETURN(const AppliedBatch applied, std::move(outcome));
   if (applied.persisted) {
     NIMBO_RETURN_IF_ERROR(applied.persisted->Wait(closeSource_.get_token(), Error("index closed")));
   }
@@ -143,7 +181,10 @@ Result<AppliedBatch> Tessel::applyBatch(const index::Batch& batch, size_t caller
   const auto start = Clock::now();
 
   auto introduction = std::make_shared<SegmentIntroduction>();
-  std::vector<std::shared_ptr<IdentifiedDocument>> documents;
+  // Identified documents come analysed (see analyzedHere); the others are
+  // analysed below.
+  std::vector<std::shared_ptr<const IdentifiedDocument>> documents;
+  std::vector<std::shared_ptr<const IdentifiedDocument>> unanalyzed;
   uint64_t plainTextBytes = 0;
   uint64_t deletes = 0;
   introduction->ids.reserve(batch.IndexOps().size());
@@ -153,28 +194,31 @@ Result<AppliedBatch> Tessel::applyBatch(const index::Batch& batch, size_t caller
       ++deletes;
       continue;
     }
-    documents.push_back(std::make_shared<IdentifiedDocument>(document));
-    plainTextBytes += documents.back()->NumPlainTextBytes();
+    if (auto identified = std::dynamic_pointer_cast<const IdentifiedDocument>(document)) {
+      documents.push_back(std::move(identified));
+    } else {
+      unanalyzed.push_back(std::make_shared<const IdentifiedDocument>(document));
+    }
+    plainTextBytes += document->NumPlainTextBytes();
   }
-  const uint64_t updates = documents.size();
+  const uint64_t updates = documents.size() + unanalyzed.size();
 
   // Analysis on the shared workers. The order in which analyses finish
-  // numbers the documents in the new segment.
-  uint64_t analysedBytes = 0;
-  if (updates > 0 && updates <= kDocumentsPerWorkItem) {
+  // numbers the documents in the new segment, after those that came
+  // analysed.
+  if (unanalyzed.size() > 0 && unanalyzed.size() <= kDocumentsPerWorkItem) {
     // One work item's worth is analysed here: handing it to a worker and
     // waiting for it back would only add two thread hand-overs.
-    NIMBO_RETURN_IF_ERROR(analyzeRun(documents));
-    for (const auto& document : documents) analysedBytes += document->Size();
-    iStats_.analysisBytesAdded += analysedBytes;
+    NIMBO_RETURN_IF_ERROR(analyzeRun(unanalyzed));
+    documents.insert(documents.end(), unanalyzed.begin(), unanalyzed.end());
     shared().stats.Add(Stat::TotAnalysisTime, nanosSince(start));
-  } else if (updates > 0) {
+  } else if (!unanalyzed.empty()) {
     AnalysisResults results;
     size_t queued = 0;
     bool closed = false;
-    for (size_t at = 0; at < documents.size(); at += kDocumentsPerWorkItem) {
-      const std::span<const std::shared_ptr<IdentifiedDocument>> run(
-          documents.data() + at, std::min(kDocumentsPerWorkItem, documents.size() - at));
+    for (size_t at = 0; at < unanalyzed.size(); at += kDocumentsPerWorkItem) {
+      const std::span<const std::shared_ptr<const IdentifiedDocument>> run(
+          unanalyzed.data() + at, std::min(kDocumentsPerWorkItem, unanalyzed.size() - at));
       const bool taken = analysisQueue_.Queue([&results, run]() noexcept {
         if (auto analysed = analyzeRun(run); analysed) {
           results.Add(run);
@@ -191,18 +235,20 @@ Result<AppliedBatch> Tessel::applyBatch(const index::Batch& batch, size_t caller
     auto analysed = results.Wait(queued);
     if (closed) return Fail("analysis queue closed");
     if (!analysed) return Fail(analysed.error());
-    documents = std::move(*analysed);
-    for (const auto& document : documents) analysedBytes += document->Size();
-    iStats_.analysisBytesAdded += analysedBytes;
+    documents.insert(documents.end(), analysed->begin(), analysed->end());
     shared().stats.Add(Stat::TotAnalysisTime, nanosSince(start));
   }
+  unanalyzed.clear();
+  uint64_t analysedBytes = 0;
+  for (const auto& document : documents) analysedBytes += document->Size();
+  iStats_.analysisBytesAdded += analysedBytes;
 
   fireEvent(EventKind::EventKindBatchIntroductionStart, {});
   const auto indexStart = Clock::now();
 
   uint64_t bufferBytes = 0;
   if (updates > 0) {
-    std::vector<analysed::Document*> pointers;
+    std::vector<const analysed::Document*> pointers;
     pointers.reserve(documents.size());
     for (const auto& document : documents) pointers.push_back(document.get());
     auto built = segPlugin_->New(pointers);

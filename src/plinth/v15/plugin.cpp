@@ -13,7 +13,7 @@ namespace nimbo::plinth::v15 {
 PlinthPlugin::PlinthPlugin() = default;
 PlinthPlugin::~PlinthPlugin() = default;
 
-Result<segment::NewSegment> PlinthPlugin::New(std::span<analysed::Document* const> documents) {
+Result<segment::NewSegment> PlinthPlugin::New(std::span<const analysed::Document* const> documents) {
   std::unique_ptr<SegmentBuilder> builder;
   {
     std::lock_guard lock(pool_m_);

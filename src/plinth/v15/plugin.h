@@ -22,7 +22,7 @@ class PlinthPlugin final : public segment::SegmentPlugin {
 
   std::string_view Type() const override { return "plinth"; }
   uint32_t Version() const override { return 15; }
-  Result<segment::NewSegment> New(std::span<analysed::Document* const> documents) override;
+  Result<segment::NewSegment> New(std::span<const analysed::Document* const> documents) override;
   Result<std::shared_ptr<segment::Segment>> Open(const std::string& path) override;
   Result<std::shared_ptr<segment::Segment>> Load(std::span<const uint8_t> bytes) override;
   Result<segment::MergeResult> Merge(std::span<const std::shared_ptr<segment::Segment>> segments,

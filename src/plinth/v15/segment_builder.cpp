@@ -55,7 +55,7 @@ uint32_t SegmentBuilder::DefineField(std::string_view name) {
   return static_cast<uint32_t>(fields_inv_.size() - 1);
 }
 
-void SegmentBuilder::NumberFields(std::span<analysed::Document* const> documents) {
+void SegmentBuilder::NumberFields(std::span<const analysed::Document* const> documents) {
   visited_fields_.clear();
   visit_begin_.clear();
   plain_begin_.clear();
@@ -123,7 +123,7 @@ void SegmentBuilder::AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits
                        loc_begin});
 }
 
-Status SegmentBuilder::CollectPostings(std::span<analysed::Document* const> documents) {
+Status SegmentBuilder::CollectPostings(std::span<const analysed::Document* const> documents) {
   postings_.clear();
   loc_bytes_.clear();
   list_counts_.clear();
@@ -236,7 +236,7 @@ void SegmentBuilder::GroupPostingsByList() {
   for (const Posting& p : postings_) grouped_[list_next_[list_rank_[p.list]]++] = p;
 }
 
-Status SegmentBuilder::WriteStoredFields(std::span<analysed::Document* const> documents, CountHashWriter* w) {
+Status SegmentBuilder::WriteStoredFields(std::span<const analysed::Document* const> documents, CountHashWriter* w) {
   stored_.Reset();
   for (uint64_t d = 0; d < documents.size(); ++d) {
     const analysed::Document* doc = documents[d];
@@ -335,7 +335,7 @@ Status SegmentBuilder::WritePostingsAndDocValues(uint64_t num_docs, CountHashWri
   return {};
 }
 
-Result<std::shared_ptr<MemorySegment>> SegmentBuilder::Build(std::span<analysed::Document* const> documents,
+Result<std::shared_ptr<MemorySegment>> SegmentBuilder::Build(std::span<const analysed::Document* const> documents,
                                                              uint32_t chunk_mode) {
   chunk_mode_ = chunk_mode;
   layout_ = SegmentLayout{};

@@ -38,7 +38,7 @@ class SegmentBuilder {
   // its "_id" field); a document's position is its local number. The
   // documents are read, not kept. After a failure the builder must be
   // dropped.
-  Result<std::shared_ptr<MemorySegment>> Build(std::span<analysed::Document* const> documents, uint32_t chunk_mode);
+  Result<std::shared_ptr<MemorySegment>> Build(std::span<const analysed::Document* const> documents, uint32_t chunk_mode);
 
  private:
   using NameMap = std::unordered_map<std::string, uint64_t, StringHash, std::equal_to<>>;
@@ -71,13 +71,13 @@ class SegmentBuilder {
   explicit SegmentBuilder(std::unique_ptr<DictionaryWriter> dict) : dict_(std::move(dict)) {}
 
   uint32_t DefineField(std::string_view name);
-  void NumberFields(std::span<analysed::Document* const> documents);
-  Status CollectPostings(std::span<analysed::Document* const> documents);
+  void NumberFields(std::span<const analysed::Document* const> documents);
+  Status CollectPostings(std::span<const analysed::Document* const> documents);
   void AddPosting(uint64_t doc, uint64_t field, uint32_t norm_bits, const analysed::TokenFreq& term);
   void SortTerms();
   static void SortKeys(std::vector<TermKey>* keys, std::vector<TermKey>* scratch);
   void GroupPostingsByList();
-  Status WriteStoredFields(std::span<analysed::Document* const> documents, CountHashWriter* w);
+  Status WriteStoredFields(std::span<const analysed::Document* const> documents, CountHashWriter* w);
   Status WritePostingsAndDocValues(uint64_t num_docs, CountHashWriter* w);
   Status WriteField(uint64_t field, uint64_t num_docs, CountHashWriter* w);
   void Reset(uint64_t num_docs, uint64_t out_size);

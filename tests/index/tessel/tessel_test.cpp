@@ -5,6 +5,7 @@
 #include <atomic>
 #include <fstream>
 #include <thread>
+#include <tuple>
 
 #include "index/tessel/events.h"
 #include "index/tessel/uvarint_key.h"
@@ -362,6 +363,35 @@ TEST_F(TesselTest, AnalyzeAddsTheIdFieldAndAnalysesIndexedFields) {
   });
   EXPECT_EQ(tokens, 2);
   EXPECT_TRUE(hasId);
+}
+
+// Documents that Analyze returned come into batches analysed and carrying
+// their ID field; small batches are analysed on the caller's thread, bigger
+// ones on the workers. Either way each document is indexed once, with one
+// "_id".
+TEST_F(TesselTest, BatchesTakeAnalysedDocumentsAsTheyAre) {
+  Tessel& engine = Start({}, /*inMemory=*/true);
+  for (const int size : {2, 100}) {
+    const std::string prefix = "n" + std::to_string(size) + "-";
+    index::Batch batch;
+    batch.Update(engine.Analyze(Doc(prefix + "0", R"({"body":"ready words"})")));
+    for (int i = 1; i < size; ++i) batch.Update(Doc(prefix + std::to_string(i), R"({"body":"plain words"})"));
+    ASSERT_TRUE(engine.Batch(batch));
+    auto reader = engine.Reader();
+    ASSERT_TRUE(reader);
+    for (const auto& [term, field, count] : {std::tuple{prefix + "0", "_id", 1}, {prefix + "1", "_id", 1},
+                                             {std::string("ready"), "body", size == 2 ? 1 : 2}}) {
+      auto postings = (*reader)->TermFieldReader(term, field, true, false, false);
+      ASSERT_TRUE(postings);
+      int seen = 0;
+      for ((*postings)->SeekToFirst(); (*postings)->Valid(); (*postings)->Next()) {
+        EXPECT_EQ((*postings)->doc().Freq, 1u) << term;
+        ++seen;
+      }
+      EXPECT_EQ(seen, count) << term;
+    }
+  }
+  EXPECT_EQ(Count(), 102u);
 }
 
 TEST_F(TesselTest, BadBackgroundOptionsFailTheOpen) {
