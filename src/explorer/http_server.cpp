@@ -443,10 +443,4 @@ void HttpServer::Stop() {
   state_->workers.stop();
 }
 
-Status Serve(const ServerOptions& options, const RequestHandler& handler) {
-  NIMBO_ASSIGN_OR_RETURN(auto server, HttpServer::Listen(options, handler));
-  server->Run();
-  return Fail("http server stopped");
-}
-
 }  // namespace nimbo::explorer

@@ -57,11 +57,6 @@ class HttpServer {
   std::unique_ptr<State> state_;
 };
 
-// Binds the address, then serves until the process ends. Returns only on
-// failure: the listener could not be opened, or serving stopped.
-// `handler` must be safe for concurrent use.
-Status Serve(const ServerOptions& options, const RequestHandler& handler);
-
 // Splits "host:port" (host may be empty or a bracketed IPv6 literal).
 Result<std::pair<std::string, std::string>> SplitHostPort(std::string_view address);
 

@@ -16,6 +16,7 @@
 #include "explorer/open_indexes.h"
 #include "explorer/process_vars.h"
 #include "explorer/routes.h"
+#include "explorer/stop_signals.h"
 #include "nimbo/config.h"
 #include "util/diagnostic_vars.h"
 #include "util/file_io.h"
@@ -41,6 +42,7 @@ std::unique_ptr<nimbo::explorer::FileSystem> chooseFiles(const std::string& dir,
 }  // namespace
 
 int main(int argc, char** argv) {
+  nimbo::explorer::BlockStopSignals();  // before any thread starts, so that all inherit it
   nimbo::Config();  // the library is initialised before the flags are read
 
   std::vector<std::string> args(argv, argv + argc);
@@ -119,8 +121,18 @@ int main(int argc, char** argv) {
   serverOptions.maxBodyBytes = maxBody;
   serverOptions.tlsCertFile = flags.Get("tlsCert");
   serverOptions.tlsKeyFile = flags.Get("tlsKey");
+  auto server = nimbo::explorer::HttpServer::Listen(serverOptions, handler);
+  if (!server) {
+    nimbo::Logf("{}", server.error().message());
+    nimbo::explorer::CloseIndexes();
+    return 1;
+  }
   nimbo::Logf("Listening on {}", serverOptions.address);
-  auto served = nimbo::explorer::Serve(serverOptions, handler);
-  nimbo::Logf("{}", served.error().message());
-  return 1;
+  nimbo::explorer::WatchStopSignals([&server] { (*server)->Stop(); });
+  // Returns once stopped, after the requests being handled have finished.
+  (*server)->Run();
+  nimbo::Logf("closing indexes");
+  nimbo::explorer::CloseIndexes();
+  nimbo::Logf("stopped");
+  return 0;
 }

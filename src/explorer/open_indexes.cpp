@@ -59,4 +59,14 @@ Status OpenIndexes(const std::string& dataDir) {
   return {};
 }
 
+void CloseIndexes() {
+  for (const std::string& name : http::IndexNames()) {
+    const std::shared_ptr<Index> index = http::UnregisterIndexByName(name);
+    if (index == nullptr) continue;
+    if (auto closed = index->Close(); !closed) {
+      Logf("error closing index {}: {}", name, closed.error().message());
+    }
+  }
+}
+
 }  // namespace nimbo::explorer

@@ -146,6 +146,19 @@ TEST_F(IndexLifecycleTest, RestartKeepsEveryIndexWithItsDocumentsAndMapping) {
   EXPECT_EQ(count("notes"), countBody(2));
 }
 
+// Acknowledged PUTs sit in the batch log for up to a second before the
+// persister writes them out; a stop signal closes the indexes, which
+// persists them, so the next start has nothing to replay.
+TEST_F(IndexLifecycleTest, AStopSignalClosesTheIndexesSoTheNextStartReplaysNothing) {
+  createBooks("books");
+  EXPECT_EQ(explorer_->Kill(SIGTERM), 0) << explorer_->Stderr();
+  EXPECT_NE(explorer_->Stderr().find("stopped"), std::string::npos) << explorer_->Stderr();
+
+  restart();
+  EXPECT_EQ(explorer_->Stderr().find("replayed"), std::string::npos) << explorer_->Stderr();
+  EXPECT_EQ(count("books"), countBody(2));
+}
+
 TEST_F(IndexLifecycleTest, DeletedIndexLeavesNoDirectoryAndItsNameIsFree) {
   createBooks("books");
   ASSERT_TRUE(fs::exists(indexDir("books") + "/store"));
