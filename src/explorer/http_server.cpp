@@ -36,6 +36,12 @@ namespace bhttp = boost::beast::http;
 using tcp = asio::ip::tcp;
 
 constexpr size_t kMaxHeaderBytes = 1 << 20;
+// A body is read at most this much per receive. The read buffer asks the
+// socket for no more than its spare room (512 bytes on a fresh
+// connection), so a bulk body of megabytes took one system call per 512
+// bytes; room for big reads is made only for big bodies, and given back
+// after them, so an idle keep-alive connection holds little.
+constexpr size_t kBodyReadBytes = 64 << 10;
 
 // Logging is how a failure is reported; a log line that cannot be written
 // must not become a second failure.
@@ -129,6 +135,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   using std::enable_shared_from_this<Session<Stream>>::shared_from_this;
 
   void readHeader() {
+    if (buffer_.size() == 0 && buffer_.capacity() >= kBodyReadBytes) buffer_.shrink_to_fit();
     parser_.emplace();
     parser_->header_limit(kMaxHeaderBytes);
     parser_->body_limit(maxBodyBytes_);
@@ -156,6 +163,9 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   }
 
   void readBody() {
+    if (auto length = parser_->content_length(); !length || *length > kBodyReadBytes / 4) {
+      buffer_.reserve(kBodyReadBytes);
+    }
     bhttp::async_read(stream_, buffer_, *parser_,
                       [self = shared_from_this()](beast::error_code ec, size_t) { self->onRequest(ec); });
   }
