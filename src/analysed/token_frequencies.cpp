@@ -22,8 +22,9 @@ uint64_t TokenFreq::Size() const {
   return size;
 }
 
-TokenFrequencies::TokenFrequencies(size_t expectedTerms) {
+TokenFrequencies::TokenFrequencies(size_t expectedTerms, size_t expectedTermBytes) {
   entries_.reserve(expectedTerms);
+  arena_.reserve(expectedTermBytes);
   size_t slots = kMinSlots;
   while (slots * 3 < expectedTerms * 4) slots *= 2;
   slots_.assign(slots, 0);
@@ -129,10 +130,9 @@ void TokenFrequencies::AppendLocations(uint32_t entry, std::span<const TokenLoca
   LinkRun(entries_[entry], begin, static_cast<uint32_t>(locations.size()));
 }
 
-void TokenFrequencies::AppendLocationsGrouped(std::span<const uint32_t> entries,
-                                              std::span<const TokenLocation> locations) {
-  // A counting sort by entry, written straight into locations_: count,
-  // place each entry's run, then fill the runs in input order.
+std::vector<uint32_t> TokenFrequencies::PlaceRuns(std::span<const uint32_t> entries) {
+  // Count, then place each entry's run; the caller fills the runs in
+  // input order.
   std::vector<uint32_t> next(entries_.size(), 0);
   for (uint32_t e : entries) ++next[e];
   auto at = static_cast<uint32_t>(locations_.size());
@@ -144,7 +144,7 @@ void TokenFrequencies::AppendLocationsGrouped(std::span<const uint32_t> entries,
     at += count;
   }
   locations_.resize(at);
-  for (size_t i = 0; i < entries.size(); ++i) locations_[next[entries[i]]++] = Store(locations[i]);
+  return next;
 }
 
 TokenFreq TokenFrequencies::At(uint32_t entry) const {

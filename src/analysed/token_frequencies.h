@@ -146,7 +146,8 @@ class TokenFrequencies {
   };
 
   TokenFrequencies() = default;
-  explicit TokenFrequencies(size_t expectedTerms);
+  // Reserves for `expectedTerms` terms of `expectedTermBytes` bytes in all.
+  explicit TokenFrequencies(size_t expectedTerms, size_t expectedTermBytes = 0);
 
   // The index of `term`'s entry, created with frequency 0 and no
   // locations if new. Indexes are dense, in order of first appearance.
@@ -156,9 +157,14 @@ class TokenFrequencies {
   // Appends locations to an entry; their field names and array positions
   // are copied into this object.
   void AppendLocations(uint32_t entry, std::span<const TokenLocation> locations);
-  // Appends locations[i] to entry entries[i] for every i, keeping their
-  // order within each entry: one run per entry, in one pass.
-  void AppendLocationsGrouped(std::span<const uint32_t> entries, std::span<const TokenLocation> locations);
+  // Appends to entry entries[i] the location `location(i)` for every i,
+  // keeping their order within each entry: one run per entry, in one pass.
+  // The locations are those of the analysed field itself (no field name)
+  // and share `arrayPositions`; `location(i)` returns an object with
+  // members Start, End and Position (a token of the stream, typically).
+  template <typename LocationAt>
+  void AppendLocationsGrouped(std::span<const uint32_t> entries, std::span<const uint64_t> arrayPositions,
+                              LocationAt location);
 
   std::optional<TokenFreq> Find(std::string_view term) const;
 
@@ -214,6 +220,10 @@ class TokenFrequencies {
   uint32_t Insert(std::string_view term, uint64_t hash);
   void Rehash(size_t slots);
   void LinkRun(Record& e, uint32_t begin, uint32_t count);
+  // AppendLocationsGrouped's counting sort by entry: links each entry's run
+  // of the locations to come and returns, by entry, where its run starts;
+  // locations_ is grown to hold them.
+  std::vector<uint32_t> PlaceRuns(std::span<const uint32_t> entries);
   // References for a location's field and array positions; repeating the
   // last value gives the last reference without growing the tables.
   uint32_t FieldRef(std::string_view field);
@@ -230,6 +240,18 @@ class TokenFrequencies {
   std::vector<uint64_t> positions_;
   std::vector<std::pair<uint32_t, uint32_t>> position_lists_;  // [begin, begin + length) in positions_
 };
+
+template <typename LocationAt>
+void TokenFrequencies::AppendLocationsGrouped(std::span<const uint32_t> entries,
+                                              std::span<const uint64_t> arrayPositions, LocationAt location) {
+  if (entries.empty()) return;
+  const uint32_t positions = ArrayPositionsRef(arrayPositions);
+  std::vector<uint32_t> next = PlaceRuns(entries);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto& l = location(i);
+    locations_[next[entries[i]]++] = StoredLocation{l.Start, l.End, l.Position, 0, positions};
+  }
+}
 
 TokenLocation TokenLocations::iterator::operator*() const { return owner_->View(owner_->locations_[at_]); }
 

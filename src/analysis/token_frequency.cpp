@@ -4,7 +4,11 @@ namespace nimbo::analysis {
 
 analysed::TokenFrequencies TokenFrequency(const TokenStream& tokens, const std::vector<uint64_t>& arrayPositions,
                                        analysed::FieldIndexingOptions options) {
-  analysed::TokenFrequencies result(tokens.size());
+  // The terms' bytes bound the arena's: reserved at once, it never grows
+  // (and copies) term by term.
+  size_t termBytes = 0;
+  for (const Token& token : tokens) termBytes += token.Term.size();
+  analysed::TokenFrequencies result(tokens.size(), termBytes);
   const bool countFrequency = !options.SkipFreqNorm();
   if (!options.IncludeTermVectors()) {
     for (const Token& token : tokens) {
@@ -14,18 +18,14 @@ analysed::TokenFrequencies TokenFrequency(const TokenStream& tokens, const std::
     return result;
   }
   std::vector<uint32_t> entries;
-  std::vector<analysed::TokenLocation> locations;
   entries.reserve(tokens.size());
-  locations.reserve(tokens.size());
   for (const Token& token : tokens) {
     const uint32_t entry = result.Entry(token.Term);
     if (countFrequency) result.AddFrequency(entry, 1);
     entries.push_back(entry);
-    locations.push_back(analysed::TokenLocation{
-        .ArrayPositions = arrayPositions, .Start = token.Start, .End = token.End, .Position = token.Position});
   }
   // Grouped, each term's locations are one contiguous run.
-  result.AppendLocationsGrouped(entries, locations);
+  result.AppendLocationsGrouped(entries, arrayPositions, [&tokens](size_t i) -> const Token& { return tokens[i]; });
   return result;
 }
 

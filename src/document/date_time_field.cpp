@@ -39,6 +39,6 @@ Result<Instant> DateTimeField::DateTime() const {
   return instant;
 }
 
-void DateTimeField::Analyze() { setAnalysis(shiftedTerms(value_, kPrecisionStep, analysis::TokenType::DateTime)); }
+void DateTimeField::Analyze() { analyzeShifted(kPrecisionStep); }
 
 }  // namespace nimbo::document

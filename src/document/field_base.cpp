@@ -35,23 +35,34 @@ void FieldBase::analyzeAsOneToken(analysis::TokenType type) {
   setAnalysis({whole});
 }
 
-analysis::TokenStream FieldBase::shiftedTerms(std::string_view prefixCoded, unsigned step, analysis::TokenType type) {
-  analysis::TokenStream tokens;
-  auto token = [&](std::string term) {
-    analysis::Token t;
-    t.End = static_cast<int64_t>(term.size());
-    t.Term = std::move(term);
-    t.Position = 1;
-    t.Type = type;
-    return t;
+void FieldBase::analyzeShifted(unsigned step) {
+  // The terms are few and distinct (each starts with its shift), so they go
+  // straight into the frequencies instead of through a token stream.
+  const auto value = numeric::PrefixCodedInt64(value_);
+  const size_t count = value ? 63 / step + 1 : 1;
+  analysed::TokenFrequencies frequencies(count, count * value_.size());
+  const bool countFrequency = !options_.SkipFreqNorm();
+  const bool keepLocations = options_.IncludeTermVectors();
+  auto add = [&](std::string_view term) {
+    const uint32_t entry = frequencies.Entry(term);
+    if (countFrequency) frequencies.AddFrequency(entry, 1);
+    if (keepLocations) {
+      const analysed::TokenLocation location{
+          .ArrayPositions = arrayPositions_, .Start = 0, .End = static_cast<int64_t>(term.size()), .Position = 1};
+      frequencies.AppendLocations(entry, std::span(&location, 1));
+    }
   };
-  tokens.push_back(token(std::string(prefixCoded)));
-  auto value = numeric::PrefixCodedInt64(prefixCoded);
-  if (!value) return tokens;
-  for (unsigned shift = step; shift < 64; shift += step) {
-    tokens.push_back(token(numeric::MustNewPrefixCodedInt64(*value, shift)));
+  add(value_);
+  if (value) {
+    std::string term;  // reused: a code fits the string's inline storage
+    for (unsigned shift = step; shift < 64; shift += step) {
+      term.clear();
+      numeric::AppendPrefixCodedInt64(term, *value, shift);
+      add(term);
+    }
   }
-  return tokens;
+  analyzedLength_ = static_cast<int>(count);
+  frequencies_ = std::move(frequencies);
 }
 
 }  // namespace nimbo::document

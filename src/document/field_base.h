@@ -46,10 +46,11 @@ class FieldBase : public analysed::Field {
   void setAnalysis(const analysis::TokenStream& tokens);
   // The whole value as the only token, at position 1.
   void analyzeAsOneToken(analysis::TokenType type);
-  // The value re-coded at every `step` from 0 to 63: the terms numeric,
-  // date-time and geo fields emit. Only the value itself when it does not
+  // Analyses the prefix-coded value as the terms numeric, date-time and geo
+  // fields emit: the value re-coded at every `step` from 0 to 63, each a
+  // token of its own at position 1; only the value itself when it does not
   // decode.
-  static analysis::TokenStream shiftedTerms(std::string_view prefixCoded, unsigned step, analysis::TokenType type);
+  void analyzeShifted(unsigned step);
 
   std::string name_;
   std::vector<uint64_t> arrayPositions_;

@@ -21,7 +21,7 @@ Result<double> GeoPointField::Lat() const {
 }
 
 void GeoPointField::Analyze() {
-  setAnalysis(shiftedTerms(value_, geo::kGeoPrecisionStep, analysis::TokenType::Numeric));
+  analyzeShifted(geo::kGeoPrecisionStep);
 }
 
 }  // namespace nimbo::document

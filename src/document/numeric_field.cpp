@@ -20,6 +20,6 @@ Result<double> NumericField::Number() const {
   return numeric::Int64ToFloat64(sortable);
 }
 
-void NumericField::Analyze() { setAnalysis(shiftedTerms(value_, kPrecisionStep, analysis::TokenType::Numeric)); }
+void NumericField::Analyze() { analyzeShifted(kPrecisionStep); }
 
 }  // namespace nimbo::document

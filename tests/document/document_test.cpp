@@ -40,6 +40,21 @@ TEST(Fields, NumberEmitsSixteenShiftedTerms) {
   EXPECT_LT(minusOne.Value(), zero.Value());
   EXPECT_LT(zero.Value(), one.Value());
 
+  // Each shifted term is a token of its own at position 1 over its bytes.
+  NumericField vectors("n", {2}, 7.5, kIndexStoreVectors);
+  vectors.Analyze();
+  EXPECT_EQ(vectors.AnalyzedLength(), 16);
+  ASSERT_EQ(vectors.AnalyzedTokenFrequencies().size(), 16u);
+  for (const analysed::TokenFreq term : vectors.AnalyzedTokenFrequencies()) {
+    EXPECT_EQ(term.Frequency(), 1u);
+    ASSERT_EQ(term.Locations.size(), 1u);
+    const analysed::TokenLocation at = term.Locations[0];
+    EXPECT_EQ(at.Start, 0);
+    EXPECT_EQ(at.End, static_cast<int64_t>(term.Term.size()));
+    EXPECT_EQ(at.Position, 1);
+    EXPECT_EQ(std::vector<uint64_t>(at.ArrayPositions.begin(), at.ArrayPositions.end()), std::vector<uint64_t>{2});
+  }
+
   NumericField broken("n", {}, EncodedValue{"bad"}, kIndexStore);
   broken.Analyze();
   EXPECT_EQ(terms(broken), std::vector<std::string>{"bad"});

@@ -2,6 +2,9 @@
 
 #include <unicode/uchar.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "analysis/runes.h"
 #include "analysis/token/term_rewrite_filter.h"
 #include "util/utf8.h"
@@ -27,8 +30,9 @@ std::string lowerRest(std::string_view rest) {
   return out;
 }
 
-// From the first non-ASCII byte on, kept out of line so that the common
-// all-ASCII call stays a small leaf function.
+// From byte `read` on (a character start, everything before it lower-cased
+// already); kept out of line so that the common all-ASCII call stays a small
+// leaf function.
 [[gnu::noinline]] void lowerFrom(std::string& term, size_t read) {
   size_t write = read;
   while (read < term.size()) {
@@ -61,17 +65,68 @@ std::string lowerRest(std::string_view rest) {
   term.resize(write);
 }
 
+// ASCII words: eight (or four) bytes at a time, the upper-case letters
+// found by two additions that cannot carry across bytes below 0x80.
+template <typename Word>
+constexpr Word kEveryByte = static_cast<Word>(0x0101010101010101ull);
+
+template <typename Word>
+bool asciiWord(Word w) {
+  return (w & (kEveryByte<Word> * 0x80)) == 0;
+}
+
+template <typename Word>
+Word lowerAsciiWord(Word w) {
+  const Word atLeastA = w + kEveryByte<Word> * (0x80 - 'A');
+  const Word aboveZ = w + kEveryByte<Word> * (0x80 - 'Z' - 1);
+  const Word upper = atLeastA & ~aboveZ & (kEveryByte<Word> * 0x80);
+  return w | (upper >> 2);
+}
+
+template <typename Word>
+Word load(const char* p) {
+  Word w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+template <typename Word>
+void store(char* p, Word w) {
+  std::memcpy(p, &w, sizeof w);
+}
+
 }  // namespace
 
 void ToLower(std::string& term) {
-  // ASCII prefix: in place through a raw pointer, without branching on case.
+  // Lower-casing is idempotent, so the last word may overlap the one
+  // before it. From the first word holding a non-ASCII byte on, the rest
+  // goes through the general path (everything before it is ASCII, so the
+  // word starts a character).
   char* bytes = term.data();
   const size_t size = term.size();
-  for (size_t i = 0; i < size; ++i) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c >= 0x80) return lowerFrom(term, i);
-    bytes[i] = static_cast<char>(c | (static_cast<unsigned>(c - 'A') < 26u ? 0x20 : 0));
+  if (size >= 8) {
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+      const auto w = load<uint64_t>(bytes + i);
+      if (!asciiWord(w)) return lowerFrom(term, i);
+      store(bytes + i, lowerAsciiWord(w));
+    }
+    if (i < size) {
+      const auto w = load<uint64_t>(bytes + size - 8);
+      if (!asciiWord(w)) return lowerFrom(term, i);
+      store(bytes + size - 8, lowerAsciiWord(w));
+    }
+    return;
   }
+  if (size >= 4) {
+    const auto first = load<uint32_t>(bytes);
+    const auto last = load<uint32_t>(bytes + size - 4);
+    if (!asciiWord(first | last)) return lowerFrom(term, 0);
+    store(bytes, lowerAsciiWord(first));
+    store(bytes + size - 4, lowerAsciiWord(last));
+    return;
+  }
+  lowerFrom(term, 0);
 }
 
 void RegisterToLower() { RegisterTermRewriter(std::string(kToLowerName), ToLower, KeywordPolicy::kIgnore); }

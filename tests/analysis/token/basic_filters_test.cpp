@@ -24,6 +24,27 @@ TEST_F(BasicFiltersTest, ToLower) {
   for (const Case& c : cases) EXPECT_EQ(Run("to_lower", {c.in}), Strings{std::string(c.out)}) << c.in;
 }
 
+// ASCII is lowered several bytes at a time, the last bytes through a
+// word that overlaps the previous one: every length, with the bytes on both
+// sides of 'A' and 'Z', and a non-ASCII letter at every place.
+TEST_F(BasicFiltersTest, ToLowerEveryLengthAndPlace) {
+  const std::string boundaries = "@AZ[`az{0~ QM";
+  auto lowerAscii = [](std::string s) {
+    for (char& c : s) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    return s;
+  };
+  for (size_t length = 1; length <= 20; ++length) {
+    std::string in;
+    for (size_t i = 0; i < length; ++i) in += boundaries[(i * 5 + length) % boundaries.size()];
+    EXPECT_EQ(Run("to_lower", {in}), Strings{lowerAscii(in)}) << in;
+    for (size_t at = 0; at <= length; ++at) {
+      const std::string mixed = in.substr(0, at) + "\u00C9" + in.substr(at);  // É -> é
+      const std::string want = lowerAscii(in.substr(0, at)) + "\u00E9" + lowerAscii(in.substr(at));
+      EXPECT_EQ(Run("to_lower", {mixed}), Strings{want}) << mixed;
+    }
+  }
+}
+
 TEST_F(BasicFiltersTest, ToLowerShorteningReusesTheTermBuffer) {
   auto filter = Named("to_lower");
   TokenStream stream = Tokens({"\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A\u212A"});
