@@ -1,5 +1,7 @@
 #include "mapping/document_mapping.h"
 
+#include <utility>
+
 #include "analysis/analyzer.h"
 #include "mapping/json_decode.h"
 #include "registry/cache.h"
@@ -48,24 +50,31 @@ void DocumentMapping::AddFieldMappingsAt(std::string_view property, std::vector<
 
 void DocumentMapping::AddFieldMapping(FieldMapping fieldMapping) { Fields.push_back(std::move(fieldMapping)); }
 
-const DocumentMapping* DocumentMapping::DocumentMappingForPath(std::string_view path) const {
-  const DocumentMapping* current = this;
-  for (const std::string& element : SplitPath(path)) {
-    auto it = current->Properties.find(element);
-    if (it == current->Properties.end()) return nullptr;
+namespace {
+
+// Follows `path` element by element through Properties, without splitting
+// it into strings first (documents are mapped field by field with it): the
+// deepest mapping reached and whether the whole path was.
+std::pair<const DocumentMapping*, bool> descend(const DocumentMapping* current, std::string_view path) {
+  for (;;) {
+    const size_t dot = path.find(kPathSeparator);
+    auto it = current->Properties.find(path.substr(0, dot));
+    if (it == current->Properties.end()) return {current, false};
     current = it->second.get();
+    if (dot == std::string_view::npos) return {current, true};
+    path.remove_prefix(dot + 1);
   }
-  return current;
+}
+
+}  // namespace
+
+const DocumentMapping* DocumentMapping::DocumentMappingForPath(std::string_view path) const {
+  const auto [mapping, whole] = descend(this, path);
+  return whole ? mapping : nullptr;
 }
 
 const DocumentMapping* DocumentMapping::ClosestDocumentMapping(std::string_view path) const {
-  const DocumentMapping* current = this;
-  for (const std::string& element : SplitPath(path)) {
-    auto it = current->Properties.find(element);
-    if (it == current->Properties.end()) break;
-    current = it->second.get();
-  }
-  return current;
+  return descend(this, path).first;
 }
 
 const FieldMapping* DocumentMapping::FieldDescribedByPath(std::string_view path) const {

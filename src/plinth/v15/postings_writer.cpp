@@ -21,12 +21,10 @@ Result<uint64_t> PostingsWriter::Write(std::span<const uint32_t> docs, const Chu
   if (!locs.Empty()) locs.AppendStream(&buf_);
   const uint64_t postings_offset = base + buf_.size();
 
-  bitmap_.clear();
-  AppendPortableBitmap(docs, &bitmap_);
   AppendUvarint(&buf_, freq_offset);
   AppendUvarint(&buf_, loc_offset);
-  AppendUvarint(&buf_, bitmap_.size());
-  buf_.insert(buf_.end(), bitmap_.begin(), bitmap_.end());
+  AppendUvarint(&buf_, PortableBitmapSize(docs));
+  AppendPortableBitmap(docs, &buf_);
   NIMBO_RETURN_IF_ERROR(w->WriteAll(buf_));
   return postings_offset;
 }

@@ -34,7 +34,6 @@ class PostingsWriter {
 
  private:
   std::vector<uint8_t> buf_;
-  std::vector<uint8_t> bitmap_;
 };
 
 }  // namespace nimbo::plinth::v15

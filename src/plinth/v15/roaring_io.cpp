@@ -161,43 +161,66 @@ Status WalkPortableBitmap(std::span<const uint8_t> bytes, uint64_t limit, std::v
   return {};
 }
 
+// One past the last document of the container that docs[i] starts: the
+// rest of the list when the last document shares its high bits (they
+// ascend), which holds for nearly every list, since a segment rarely has
+// 2^16 documents.
+size_t ContainerEnd(std::span<const uint32_t> docs, size_t i) {
+  const uint32_t key = docs[i] >> 16;
+  if (docs.back() >> 16 == key) return docs.size();
+  size_t j = i + 1;
+  while (docs[j] >> 16 == key) ++j;  // stops at the latest on the last document
+  return j;
+}
+
+size_t ContainerBytes(size_t card) { return card <= kMaxArrayValues ? 2 * card : kBitmapBytes; }
+
+struct BitmapLayout {
+  size_t containers = 0;
+  size_t bytes = 8;  // cookie and container count
+};
+
+BitmapLayout LayoutOf(std::span<const uint32_t> docs) {
+  BitmapLayout layout;
+  for (size_t i = 0; i < docs.size(); ++layout.containers) {
+    const size_t j = ContainerEnd(docs, i);
+    layout.bytes += 4 + 4 + ContainerBytes(j - i);  // key and cardinality, offset, values
+    i = j;
+  }
+  return layout;
+}
+
 }  // namespace
 
+size_t PortableBitmapSize(std::span<const uint32_t> docs) { return LayoutOf(docs).bytes; }
+
 void AppendPortableBitmap(std::span<const uint32_t> docs, std::vector<uint8_t>* out) {
-  // Containers: runs of documents sharing their high 16 bits.
-  size_t containers = 0;
-  for (size_t i = 0; i < docs.size(); ++containers) {
-    const uint32_t key = docs[i] >> 16;
-    while (i < docs.size() && docs[i] >> 16 == key) ++i;
-  }
+  // Containers are runs of documents sharing their high 16 bits. The output
+  // grows once, zero-filled as bitmap containers need.
+  const BitmapLayout layout = LayoutOf(docs);
   const size_t base = out->size();
-  const size_t header = 8 + 4 * containers + 4 * containers;  // cookie, count, keys+cards, offsets
-  out->resize(base + header);
-  PutLe32(out->data() + base, kCookieNoRuns);
-  PutLe32(out->data() + base + 4, static_cast<uint32_t>(containers));
+  out->resize(base + layout.bytes);
+  uint8_t* bytes = out->data() + base;
+  PutLe32(bytes, kCookieNoRuns);
+  PutLe32(bytes + 4, static_cast<uint32_t>(layout.containers));
+  size_t offset = 8 + 4 * layout.containers + 4 * layout.containers;  // cookie, count, keys+cards, offsets
   size_t c = 0;
   for (size_t i = 0; i < docs.size(); ++c) {
-    const uint32_t key = docs[i] >> 16;
-    size_t j = i;
-    while (j < docs.size() && docs[j] >> 16 == key) ++j;
+    const size_t j = ContainerEnd(docs, i);
     const size_t card = j - i;
-    const size_t offset = out->size() - base;
-    PutLe16(out->data() + base + 8 + 4 * c, static_cast<uint16_t>(key));
-    PutLe16(out->data() + base + 8 + 4 * c + 2, static_cast<uint16_t>(card - 1));
-    PutLe32(out->data() + base + 8 + 4 * containers + 4 * c, static_cast<uint32_t>(offset));
+    PutLe16(bytes + 8 + 4 * c, static_cast<uint16_t>(docs[i] >> 16));
+    PutLe16(bytes + 8 + 4 * c + 2, static_cast<uint16_t>(card - 1));
+    PutLe32(bytes + 8 + 4 * layout.containers + 4 * c, static_cast<uint32_t>(offset));
+    uint8_t* container = bytes + offset;
     if (card <= kMaxArrayValues) {
-      const size_t at = out->size();
-      out->resize(at + 2 * card);
-      for (size_t k = 0; k < card; ++k) PutLe16(out->data() + at + 2 * k, static_cast<uint16_t>(docs[i + k]));
+      for (size_t k = 0; k < card; ++k) PutLe16(container + 2 * k, static_cast<uint16_t>(docs[i + k]));
     } else {
-      const size_t at = out->size();
-      out->resize(at + kBitmapBytes, 0);
-      uint8_t* bits = out->data() + at;
       for (size_t k = i; k < j; ++k) {
         const uint16_t low = static_cast<uint16_t>(docs[k]);
-        bits[low >> 3] |= static_cast<uint8_t>(1u << (low & 7));
+        container[low >> 3] |= static_cast<uint8_t>(1u << (low & 7));
       }
     }
+    offset += ContainerBytes(card);
     i = j;
   }
 }

@@ -17,6 +17,8 @@ namespace nimbo::plinth::v15 {
 // built by adding them (array containers up to 4096 values per 2^16 block,
 // bitmap containers above, no runs), without building the bitmap.
 void AppendPortableBitmap(std::span<const uint32_t> docs, std::vector<uint8_t>* out);
+// The number of bytes AppendPortableBitmap appends for `docs`.
+size_t PortableBitmapSize(std::span<const uint32_t> docs);
 
 // Replaces `*out` with the bitmap serialized in `bytes`, which must be
 // exactly one serialization passing the checks of

@@ -165,9 +165,13 @@ TEST(PortableBitmap, SameBytesAsTheLibrary) {
     Roaring r(docs.size(), docs.data());
     std::vector<char> want(r.getSizeInBytes(true));
     want.resize(r.write(want.data(), true));
-    std::vector<uint8_t> got;
+    // Appended after bytes already there, which stay as they were.
+    std::vector<uint8_t> got = {0xAA, 0xBB};
     AppendPortableBitmap(docs, &got);
-    EXPECT_EQ(std::vector<uint8_t>(want.begin(), want.end()), got) << docs.size() << " documents";
+    EXPECT_EQ(PortableBitmapSize(docs), got.size() - 2) << docs.size() << " documents";
+    EXPECT_EQ((std::vector<uint8_t>{0xAA, 0xBB}), std::vector<uint8_t>(got.begin(), got.begin() + 2));
+    EXPECT_EQ(std::vector<uint8_t>(want.begin(), want.end()), std::vector<uint8_t>(got.begin() + 2, got.end()))
+        << docs.size() << " documents";
   }
 }
 
