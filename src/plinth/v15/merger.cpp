@@ -40,7 +40,7 @@ constexpr size_t kDefaultFileMergerBufferSize = 1048576;
 constexpr unsigned kSegmentFileMode = 0600;
 // How much merged output passes between two releases of the input files'
 // pages (see InputPageReleaser).
-constexpr uint64_t kInputPageReleaseBytes = 4u << 20;
+constexpr uint64_t kInputPageReleaseBytes = 1u << 20;
 
 using segment::kDropped;
 
@@ -59,15 +59,22 @@ class InputPageReleaser final : public ByteSink {
   Result<size_t> Write(std::span<const uint8_t> bytes) override {
     NIMBO_ASSIGN_OR_RETURN(const size_t written, under_->Write(bytes));
     passed_ += written;
-    if (passed_ >= kInputPageReleaseBytes) {
-      passed_ = 0;
-      for (const FileSegment* input : inputs_) input->ReleaseResidentPages();
-    }
+    if (passed_ >= kInputPageReleaseBytes) release();
     return written;
   }
-  Status Flush() override { return under_->Flush(); }
+  // The merge flushes when its output is complete: what it read since the
+  // last release goes too.
+  Status Flush() override {
+    release();
+    return under_->Flush();
+  }
 
  private:
+  void release() {
+    passed_ = 0;
+    for (const FileSegment* input : inputs_) input->ReleaseResidentPages();
+  }
+
   ByteSink* under_;
   std::vector<const FileSegment*> inputs_;
   uint64_t passed_ = 0;
