@@ -91,5 +91,29 @@ TEST(HttpServerTest, AThrowingHandlerAnswersItsRequestAndTheServerGoesOn) {
   EXPECT_NE(log.find("error serving GET /runtime: analysis blew up\n"), std::string::npos) << log;
 }
 
+// Big bodies are read through a larger buffer that is given back after
+// them: bodies of every size, one after another on one connection, must
+// each arrive whole and unchanged.
+TEST(HttpServerTest, BodiesOfEverySizeArriveWholeOnOneConnection) {
+  RunningServer server([](http::Request& req, http::Response& resp) {
+    uint64_t sum = 0;
+    for (const char c : req.body) sum = sum * 31 + static_cast<unsigned char>(c);
+    resp.body = std::to_string(req.body.size()) + " " + std::to_string(sum);
+  });
+  ASSERT_NE(server.port(), 0);
+  HttpConnection connection(server.port());
+  ASSERT_TRUE(connection.Connected());
+  for (const size_t size : {size_t{0}, size_t{1}, size_t{511}, size_t{16385}, size_t{65536}, size_t{3} << 20,
+                            size_t{7}, size_t{200000}, size_t{2}}) {
+    std::string body(size, '\0');
+    for (size_t i = 0; i < size; ++i) body[i] = static_cast<char>('a' + (i * 7 + size) % 26);
+    uint64_t sum = 0;
+    for (const char c : body) sum = sum * 31 + static_cast<unsigned char>(c);
+    const HttpReply reply = connection.Request("POST", "/echo", body);
+    EXPECT_EQ(reply.status, 200) << size;
+    EXPECT_EQ(reply.body, std::to_string(size) + " " + std::to_string(sum)) << size;
+  }
+}
+
 }  // namespace
 }  // namespace nimbo::explorer
