@@ -53,25 +53,26 @@ void TokenFrequencies::Rehash(size_t slots) {
   }
 }
 
-uint32_t TokenFrequencies::Insert(std::string_view term, uint64_t hash) {
-  // Load stays below 3/4 so that probe runs stay short.
+uint32_t TokenFrequencies::FindOrInsert(std::string_view term, uint64_t hash) {
+  // Load stays below 3/4 so that probe runs stay short. Growing first lets
+  // one probe both look the term up and mark where a new one goes.
   if ((entries_.size() + 1) * 4 > slots_.size() * 3) Rehash(std::max(kMinSlots, slots_.size() * 2));
+  const size_t mask = slots_.size() - 1;
+  size_t i = hash & mask;
+  for (; slots_[i] != 0; i = (i + 1) & mask) {
+    const uint32_t id = slots_[i] - 1;
+    const Record& e = entries_[id];
+    if (e.hash == hash && std::string_view(arena_.data() + e.termOffset, e.termLength) == term) return id;
+  }
   const auto id = static_cast<uint32_t>(entries_.size());
   entries_.push_back({static_cast<uint32_t>(arena_.size()), static_cast<uint32_t>(term.size()), hash, 0, kNone,
                       kNone, 0});
   arena_.append(term);
-  const size_t mask = slots_.size() - 1;
-  size_t i = hash & mask;
-  while (slots_[i] != 0) i = (i + 1) & mask;
   slots_[i] = id + 1;
   return id;
 }
 
-uint32_t TokenFrequencies::Entry(std::string_view term) {
-  const uint64_t hash = Hash(term);
-  if (auto found = Lookup(term, hash)) return *found;
-  return Insert(term, hash);
-}
+uint32_t TokenFrequencies::Entry(std::string_view term) { return FindOrInsert(term, Hash(term)); }
 
 uint32_t TokenFrequencies::FieldRef(std::string_view field) {
   if (field.empty()) return 0;
@@ -167,8 +168,7 @@ void TokenFrequencies::MergeAll(std::string_view remoteField, const TokenFrequen
   for (uint32_t o = 0; o < other.entries_.size(); ++o) {
     const Record& theirs = other.entries_[o];
     const std::string_view term(other.arena_.data() + theirs.termOffset, theirs.termLength);
-    auto found = Lookup(term, theirs.hash);
-    const uint32_t mine = found ? *found : Insert(term, theirs.hash);
+    const uint32_t mine = FindOrInsert(term, theirs.hash);
     entries_[mine].frequency += theirs.frequency;
     if (theirs.locationCount == 0) continue;
     const auto begin = static_cast<uint32_t>(locations_.size());

@@ -217,7 +217,8 @@ class TokenFrequencies {
 
   static uint64_t Hash(std::string_view term);
   std::optional<uint32_t> Lookup(std::string_view term, uint64_t hash) const;
-  uint32_t Insert(std::string_view term, uint64_t hash);
+  // The entry of `term`, whose Hash() is `hash`, created if new.
+  uint32_t FindOrInsert(std::string_view term, uint64_t hash);
   void Rehash(size_t slots);
   void LinkRun(Record& e, uint32_t begin, uint32_t count);
   // AppendLocationsGrouped's counting sort by entry: links each entry's run

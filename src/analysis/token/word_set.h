@@ -12,34 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "analysed/term_hash.h"
 #include "analysis/token_map.h"
 
 namespace nimbo::analysis::token {
-
-// Eight bytes per round with one multiply: stop words are short, so most
-// take a single round.
-inline uint64_t HashWord(std::string_view word) {
-  auto mix = [](uint64_t x) {
-    x *= 0x9E3779B97F4A7C15ull;
-    return x ^ (x >> 29);
-  };
-  uint64_t h = word.size();
-  size_t i = 0;
-  for (; i + 8 <= word.size(); i += 8) {
-    uint64_t chunk;
-    std::memcpy(&chunk, word.data() + i, 8);
-    h = mix(h ^ chunk);
-  }
-  if (i < word.size()) {
-    // Byte by byte: a memcpy of variable length would be a library call.
-    uint64_t chunk = 0;
-    for (size_t k = 0; i + k < word.size(); ++k) {
-      chunk |= uint64_t{static_cast<unsigned char>(word[i + k])} << (8 * k);
-    }
-    h = mix(h ^ chunk);
-  }
-  return h;
-}
 
 class WordSet {
  public:
@@ -47,7 +23,7 @@ class WordSet {
 
   bool Contains(std::string_view word) const {
     if (word.size() > maxLength_) return false;
-    const uint64_t h = HashWord(word);
+    const uint64_t h = analysed::TermHash(word);
     for (size_t i = h & mask_;; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
       if (slot.length == kEmpty) return false;
