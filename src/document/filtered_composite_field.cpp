@@ -4,6 +4,8 @@ namespace nimbo::document {
 namespace {
 
 constexpr uint64_t kCompositeFixedSize = 168;
+// Name sets up to this size are scanned rather than searched.
+constexpr size_t kScannedNames = 16;
 
 }  // namespace
 
@@ -17,9 +19,24 @@ FilteredCompositeField::FilteredCompositeField(std::string name, bool defaultInc
       excludedFields_(std::move(excludedFields)),
       options_(options) {}
 
+namespace {
+
+// Whether `names` holds `name`. Called for every field of every document
+// with sets of a few field names, where comparing lengths first rules out
+// nearly every name without a tree walk of string comparisons.
+bool Holds(const std::set<std::string, std::less<>>& names, std::string_view name) {
+  if (names.size() > kScannedNames) return names.contains(name);
+  for (const std::string& n : names) {
+    if (n.size() == name.size() && n == name) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool FilteredCompositeField::Includes(std::string_view field) const {
-  if (excludedFields_.contains(field)) return false;
-  return defaultInclude_ || includedFields_.contains(field);
+  if (Holds(excludedFields_, field)) return false;
+  return defaultInclude_ || Holds(includedFields_, field);
 }
 
 void FilteredCompositeField::Compose(std::string_view field, int length, const analysed::TokenFrequencies& frequencies) {

@@ -152,5 +152,27 @@ TEST(FieldListDocument, CompositeCollectsIncludedFieldsOnly) {
   EXPECT_EQ(doc.FieldAt(2).Options(), kIndexStore);
 }
 
+// Name sets are scanned when small and searched when large; names of the
+// same length must still be told apart either way.
+TEST(Fields, CompositeIncludesByNameWhateverTheSetSize) {
+  for (const size_t count : {size_t{2}, size_t{40}}) {
+    std::set<std::string, std::less<>> included, excluded;
+    for (size_t i = 0; i < count; ++i) {
+      included.insert("in" + std::to_string(i));
+      excluded.insert("ex" + std::to_string(i));
+    }
+    included.insert("both");
+    excluded.insert("both");
+    FilteredCompositeField some("_all", false, included, excluded, kIndexStore);
+    EXPECT_TRUE(some.Includes("in1")) << count;
+    EXPECT_FALSE(some.Includes("ex1")) << count;
+    EXPECT_FALSE(some.Includes("ix1")) << count;  // the length of a member, not one
+    EXPECT_FALSE(some.Includes("both")) << count;
+    FilteredCompositeField all("_all", true, {}, excluded, kIndexStore);
+    EXPECT_TRUE(all.Includes("ix1")) << count;
+    EXPECT_FALSE(all.Includes("ex0")) << count;
+  }
+}
+
 }  // namespace
 }  // namespace nimbo::document
